@@ -1,0 +1,36 @@
+// The system's own texts, byte for byte, and the helpers that fill them in.
+#pragma once
+
+#include <string>
+
+namespace kelvo {
+
+inline constexpr char kResourceNotFound[] = "Resource %s not found";
+inline constexpr char kCannotCreateFile[] = "Cannot create file \"%s\". %s";
+inline constexpr char kCannotOpenFile[] = "Cannot open file \"%s\". %s";
+inline constexpr char kStreamReadError[] = "Stream read error";
+inline constexpr char kStreamWriteError[] = "Stream write error";
+inline constexpr char kUnableToCreateDirectory[] = "Unable to create directory";
+inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kDecompressionError[] = "Error";
+inline constexpr char kSystemError[] = "System Error.  Code: %d.\r\n%s";
+inline constexpr char kOSCallFailed[] = "A call to an OS function failed";
+
+// Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
+// Unlike printf, an argument's own '%' characters are copied as they are.
+std::string FormatText(const std::string& pattern,
+                       std::initializer_list<std::string> args);
+
+// The system's text for `code`, with trailing bytes below 0x21 and trailing
+// full stops removed; empty when the system has none.
+std::string TrimmedSystemText(unsigned long code);
+
+// "System Error.  Code: N.\r\n<text>", or the generic text for code 0.
+std::string OSErrorMessage(unsigned long code);
+
+// `pattern` (kCannotCreateFile or kCannotOpenFile) filled with the full path
+// of `path` and the system's text for `code`.
+std::string FileErrorMessage(const char* pattern, const std::string& path,
+                             unsigned long code);
+
+}  // namespace kelvo

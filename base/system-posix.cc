@@ -1,0 +1,27 @@
+#include "base/system.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }
+
+std::string SystemMessageText(unsigned long code) {
+  return code == 0 ? std::string() : std::string(strerror(static_cast<int>(code)));
+}
+
+std::string FullPathName(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return path;
+  std::string full = buffer;
+  if (full.back() != '/') full += '/';
+  return full + path;
+}
+
+// The native build works in a single-byte code page.
+bool IsLeadByte(unsigned char) { return false; }
+
+}  // namespace kelvo

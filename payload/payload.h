@@ -1,0 +1,30 @@
+// The payload embedded in the program: resource type "dat", name "Marlune".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kelvo {
+
+inline constexpr char kPayloadResourceType[] = "dat";
+inline constexpr char kPayloadResourceName[] = "Marlune";
+
+// A read-only view of the payload's bytes; valid while the program runs.
+struct PayloadView {
+  const void* data = nullptr;
+  size_t size = 0;
+};
+
+// Finds and loads the payload in the program's own module.
+// Raises EResNotFound ("Resource Marlune not found"). Windows only.
+PayloadView LocatePayload();
+
+// Writes `payload` whole to `container_path` in one write, replacing an
+// existing file. Raises EFCreateError, or EWriteError when a write falls short.
+void WritePayloadContainer(const PayloadView& payload,
+                           const std::string& container_path);
+
+// LocatePayload, then WritePayloadContainer. Windows only.
+void SavePayloadContainer(const std::string& container_path);
+
+}  // namespace kelvo
