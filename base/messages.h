@@ -34,3 +34,15 @@ std::string FileErrorMessage(const char* pattern, const std::string& path,
                              unsigned long code);
 
 }  // namespace kelvo
+
+namespace kelvo {
+
+// Refusals of container entries that cannot be unpacked safely.
+inline constexpr char kInvalidNameLength[] = "Invalid entry name length %d";
+inline constexpr char kInvalidEntrySize[] = "Invalid entry size %d";
+inline constexpr char kUnsafeEntryName[] =
+    "Entry name \"%s\" is absolute or leaves the target directory";
+inline constexpr char kEntryDataTooLong[] =
+    "Entry \"%s\" holds more data than its size";
+
+}  // namespace kelvo

@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the unpacker as a container file. Entries are
+// written into a scratch directory that is emptied after every input.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "payload/container.h"
+
+namespace {
+
+const std::filesystem::path& ScratchRoot() {
+  static const std::filesystem::path root = [] {
+    auto base = std::filesystem::temp_directory_path() / ("kelvo-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(base);
+    return base;
+  }();
+  return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto& root = ScratchRoot();
+  auto container = root / "install.dat";
+  auto target = root / "out";
+  if (FILE* file = std::fopen(container.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+  kelvo::UnpackContainer(container.string(), target.string() + "/");
+  std::error_code ignored;
+  std::filesystem::remove_all(target, ignored);
+  return 0;
+}

@@ -1,0 +1,79 @@
+#include "payload/container.h"
+
+#include <new>
+
+#include "base/exception.h"
+#include "base/file.h"
+#include "base/messages.h"
+#include "base/path.h"
+#include "payload/container_reader.h"
+
+namespace kelvo {
+namespace {
+
+bool IsRootOrDrive(const std::string& dir) {
+  return dir.empty() || (dir.size() == 2 && dir[1] == ':');
+}
+
+// Creates `dir` with every missing parent, outermost first. Failures show
+// later, when the first file cannot be created there.
+void ForceDirectories(std::string dir) {
+  if (dir.empty()) throw EInOutError(kUnableToCreateDirectory);
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  if (IsRootOrDrive(dir) || DirectoryExists(dir)) return;
+  size_t parent_end = LastDelimiter(dir, "\\/");
+  if (parent_end != std::string::npos && parent_end > 0)
+    ForceDirectories(dir.substr(0, parent_end));
+  CreateOneDirectory(dir);
+}
+
+std::string NamePrefix(const std::string& target_dir) {
+  size_t last = LastDelimiter(target_dir, "\\");
+  bool ends_with_backslash = last != std::string::npos && last + 1 == target_dir.size();
+  return ends_with_backslash ? target_dir : target_dir + '\\';
+}
+
+void UnpackEntry(ContainerReader& reader, const std::string& prefix,
+                 UnpackProgress* progress) {
+  EntryHeader entry = reader.ReadEntryHeader();
+  if (progress) progress->EntryStarted(entry.name, entry.size);
+  File output = File::Create(prefix + entry.name);
+  reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
+    if (output.Write(data, count) != count) throw EWriteError(kStreamWriteError);
+    if (progress) progress->BytesWritten(static_cast<int64_t>(count));
+  });
+}
+
+void UnpackAll(const std::string& container_path, const std::string& target_dir,
+               UnpackProgress* progress) {
+  ForceDirectories(target_dir);
+  std::string prefix = NamePrefix(target_dir);
+  File container = File::OpenExclusive(container_path);
+  ContainerReader reader(container);
+  int32_t count = reader.ReadEntryCount();
+  for (int32_t i = 0; i < count; ++i) UnpackEntry(reader, prefix, progress);
+}
+
+}  // namespace
+
+UnpackResult UnpackContainer(const std::string& container_path,
+                             const std::string& target_dir,
+                             UnpackProgress* progress) {
+  try {
+    UnpackAll(container_path, target_dir, progress);
+    return {};
+  } catch (const Exception& error) {
+    return {false, error.Message()};
+  } catch (const std::bad_alloc&) {
+    return {false, kOutOfMemory};
+  } catch (...) {
+    return {false, kDecompressionError};
+  }
+}
+
+UnpackResult UnpackContainer(const std::string& container_path,
+                             const std::string& target_dir) {
+  return UnpackContainer(container_path, target_dir, nullptr);
+}
+
+}  // namespace kelvo

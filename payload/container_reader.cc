@@ -1,0 +1,166 @@
+#include "payload/container_reader.h"
+
+#include <algorithm>
+
+#include "base/exception.h"
+#include "base/messages.h"
+
+namespace kelvo {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Windows drops trailing dots and spaces from path components, so "..",
+// ". ." and "... " all climb; any component of only dots and spaces with
+// two dots or more is refused.
+bool IsClimbingComponent(const std::string& component) {
+  return std::count(component.begin(), component.end(), '.') >= 2 &&
+         component.find_first_not_of(". ") == std::string::npos;
+}
+
+// One entry's zlib stream, fed from the container in blocks.
+class StreamDecoder {
+ public:
+  StreamDecoder(File& container, std::vector<unsigned char>& input)
+      : container_(container), input_(input) {
+    int rc = inflateInit(&stream_);
+    if (rc == Z_MEM_ERROR) throw EOutOfMemory(kOutOfMemory);
+    if (rc != Z_OK) throw EZDecompressionError(kDecompressionError);
+  }
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+  ~StreamDecoder() { inflateEnd(&stream_); }
+
+  // Fills `out` whole; the stream must not end before.
+  void Fill(unsigned char* out, size_t count) {
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(count);
+    while (stream_.avail_out > 0) {
+      if (ended_) throw EReadError(kStreamReadError);
+      Step();
+    }
+  }
+
+  // Decodes to the end of the stream, which verifies its check value.
+  // Returns false when the stream holds more data than was asked for.
+  bool Finish() {
+    unsigned char surplus;
+    while (!ended_) {
+      stream_.next_out = &surplus;
+      stream_.avail_out = 1;
+      Step();
+      if (stream_.avail_out == 0) return false;
+    }
+    return true;
+  }
+
+  // Moves the container back over the input read beyond the stream's end.
+  void GiveBackReadAhead() {
+    if (stream_.avail_in > 0 &&
+        container_.Seek(-static_cast<int64_t>(stream_.avail_in), SeekOrigin::kCurrent) < 0)
+      throw EReadError(kStreamReadError);
+    stream_.avail_in = 0;
+  }
+
+ private:
+  void Step() {
+    switch (inflate(&stream_, Z_NO_FLUSH)) {
+      case Z_OK:
+        return;
+      case Z_STREAM_END:
+        ended_ = true;
+        return;
+      case Z_BUF_ERROR:  // no progress: the input block is used up
+        Refill();
+        return;
+      case Z_MEM_ERROR:
+        throw EOutOfMemory(kOutOfMemory);
+      default:  // not a zlib stream, a dictionary, bad codes, bad check value
+        throw EZDecompressionError(kDecompressionError);
+    }
+  }
+
+  void Refill() {
+    size_t count = container_.Read(input_.data(), input_.size());
+    if (count == 0) throw EReadError(kStreamReadError);
+    stream_.next_in = input_.data();
+    stream_.avail_in = static_cast<uInt>(count);
+  }
+
+  File& container_;
+  std::vector<unsigned char>& input_;
+  z_stream stream_{};
+  bool ended_ = false;
+};
+
+}  // namespace
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty()) return true;  // the system refuses it when creating the file
+  if (IsSeparator(name[0])) return false;             // root or UNC
+  if (name.size() >= 2 && name[1] == ':') return false;  // drive
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    if (IsClimbingComponent(name.substr(start, i - start))) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+ContainerReader::ContainerReader(File& container)
+    : container_(container), size_(container.Size()), input_(kInputBlockSize) {}
+
+int64_t ContainerReader::Position() { return container_.Seek(0, SeekOrigin::kCurrent); }
+
+void ContainerReader::ReadExact(void* buffer, size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    size_t done = container_.Read(bytes, count);
+    if (done == 0) throw EReadError(kStreamReadError);
+    bytes += done;
+    count -= done;
+  }
+}
+
+int32_t ContainerReader::ReadInt32() {
+  unsigned char b[4];
+  ReadExact(b, sizeof b);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+int32_t ContainerReader::ReadEntryCount() { return ReadInt32(); }
+
+EntryHeader ContainerReader::ReadEntryHeader() {
+  EntryHeader entry;
+  int32_t name_length = ReadInt32();
+  if (name_length < 1)
+    throw EInvalidEntry(FormatText(kInvalidNameLength, {std::to_string(name_length)}));
+  if (size_ >= 0 && name_length > size_ - Position()) throw EReadError(kStreamReadError);
+  entry.name.resize(static_cast<size_t>(name_length));
+  ReadExact(entry.name.data(), entry.name.size());
+  entry.size = ReadInt32();
+  if (entry.size < 0)
+    throw EInvalidEntry(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
+  if (!IsSafeEntryName(entry.name))
+    throw EInvalidEntry(FormatText(kUnsafeEntryName, {entry.name}));
+  return entry;
+}
+
+void ContainerReader::DecodeEntry(const EntryHeader& entry, const PieceSink& sink) {
+  StreamDecoder decoder(container_, input_);
+  std::vector<unsigned char> piece(std::min<size_t>(kOutputPieceSize, entry.size));
+  size_t left = static_cast<size_t>(entry.size);
+  while (left > piece.size()) {
+    decoder.Fill(piece.data(), piece.size());
+    sink(piece.data(), piece.size());
+    left -= piece.size();
+  }
+  decoder.Fill(piece.data(), left);
+  if (!decoder.Finish()) throw EZDecompressionError(FormatText(kEntryDataTooLong, {entry.name}));
+  if (left > 0) sink(piece.data(), left);
+  decoder.GiveBackReadAhead();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,57 @@
+// Reads a payload container file entry by entry. Shared by the unpacker and
+// the container tool's listing.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+
+namespace kelvo {
+
+inline constexpr size_t kInputBlockSize = 65536;
+inline constexpr size_t kOutputPieceSize = 61440;
+
+struct EntryHeader {
+  std::string name;
+  int32_t size = 0;
+};
+
+// True when `name` stays inside the target directory: not absolute (no drive,
+// no leading '\' or '/', no UNC) and without a ".." component.
+bool IsSafeEntryName(const std::string& name);
+
+// Receives the decoded data of one entry, one piece at a time.
+using PieceSink = std::function<void(const unsigned char* data, size_t count)>;
+
+class ContainerReader {
+ public:
+  explicit ContainerReader(File& container);
+
+  // The EntryCount field; raises "Stream read error" when the file ends.
+  int32_t ReadEntryCount();
+  // NameLength, EntryName and EntrySize, checked before anything is
+  // allocated from them.
+  EntryHeader ReadEntryHeader();
+  // Decodes the stream that starts at the current position into pieces of
+  // kOutputPieceSize (the last holds the rest). The last piece reaches the
+  // sink only after the stream's end and check value were verified. Leaves
+  // the file positioned on the first byte after the stream.
+  void DecodeEntry(const EntryHeader& entry, const PieceSink& sink);
+  // Bytes of the container consumed so far.
+  int64_t Position();
+
+ private:
+  int32_t ReadInt32();
+  void ReadExact(void* buffer, size_t count);
+
+  File& container_;
+  int64_t size_;
+  std::vector<unsigned char> input_;  // one input block, reused per entry
+};
+
+}  // namespace kelvo

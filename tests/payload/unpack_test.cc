@@ -1,0 +1,265 @@
+// The unpacker against containers built here, checking the files on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/exception.h"
+#include "base/messages.h"
+#include "payload/container.h"
+#include "payload/container_reader.h"
+#include "payload/payload.h"
+#include "tests/support/container_builder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::ContainerBuilder;
+using testing::EntryHeaderBytes;
+using testing::RandomBytes;
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+using testing::ZlibStream;
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  UnpackResult Unpack(const std::string& container) {
+    WriteFileBytes(ContainerPath(), container);
+    return UnpackContainer(ContainerPath(), Target());
+  }
+  std::string ContainerPath() const { return source_.Path("install.dat"); }
+  std::string Target() const { return target_.Dir(); }
+  std::string Output(const std::string& name) const { return target_.Path(name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Output(name)); }
+
+  ScratchDir source_, target_;
+};
+
+void ExpectFinished(const UnpackResult& result) {
+  EXPECT_TRUE(result.finished) << result.error;
+  EXPECT_EQ(result.error, "");
+}
+
+void ExpectFailed(const UnpackResult& result, const std::string& message) {
+  EXPECT_FALSE(result.finished);
+  EXPECT_EQ(result.error, message);
+}
+
+// Random data stored uncompressed, sized so that its entry ends `offset`
+// bytes into a 65,536-byte input block when it starts at `container_size`.
+std::string DataEndingAt(size_t container_size, size_t offset, unsigned seed) {
+  size_t data_size = 70000;
+  for (;;) {
+    size_t entry_size = EntryHeaderBytes("big.bin", 0).size() +
+                        ZlibStream(std::string(data_size, '\0'), 0).size();
+    size_t end = (container_size + entry_size) % kInputBlockSize;
+    if (end == offset) return RandomBytes(data_size, seed);
+    data_size += (offset + kInputBlockSize - end) % kInputBlockSize;
+  }
+}
+
+TEST_F(UnpackTest, NextHeaderIsFoundAtAnyOffsetWithinAnInputBlock) {
+  // 0: the next header starts a block; 1 to 3: its count field spans two.
+  for (size_t offset : {0u, 1u, 2u, 3u, 4u, 9u, 30000u, 65535u}) {
+    SCOPED_TRACE(offset);
+    ContainerBuilder container;
+    std::string big = DataEndingAt(container.Size(), offset, static_cast<unsigned>(offset));
+    container.Entry("big.bin", big, 0);
+    ASSERT_EQ(container.Size() % kInputBlockSize, offset);
+    container.Entry("next.txt", "after the block edge").Entry("empty", "");
+    ExpectFinished(Unpack(container.Bytes()));
+    EXPECT_EQ(ReadFileBytes(Output("big.bin")), big);
+    EXPECT_EQ(ReadFileBytes(Output("next.txt")), "after the block edge");
+    EXPECT_EQ(ReadFileBytes(Output("empty")), "");
+  }
+}
+
+TEST_F(UnpackTest, WritesEveryEntryWhole) {
+  std::string large = RandomBytes(5 * 61440 + 123, 1);  // several output pieces
+  std::string text(200000, 'k');                         // compresses well
+  ContainerBuilder container;
+  container.Entry("GlintframeInst.exe", large)
+      .Entry("empty.txt", "")
+      .Entry("text.txt", text, 1)
+      .Entry("same.txt", "first")
+      .Entry("same.txt", "second wins");
+  WriteFileBytes(Output("text.txt"), std::string(300000, 'x'));  // replaced, not merged
+  ExpectFinished(Unpack(container.Bytes()));
+  EXPECT_EQ(ReadFileBytes(Output("GlintframeInst.exe")), large);
+  EXPECT_EQ(ReadFileBytes(Output("empty.txt")), "");
+  EXPECT_EQ(ReadFileBytes(Output("text.txt")), text);
+  EXPECT_EQ(ReadFileBytes(Output("same.txt")), "second wins");
+  EXPECT_TRUE(std::filesystem::exists(ContainerPath()));  // the container stays
+}
+
+TEST_F(UnpackTest, BackslashNamesASubdirectory) {
+  std::filesystem::create_directory(Output("sub"));
+  ExpectFinished(Unpack(ContainerBuilder().Entry("sub\\inner.txt", "deep").Bytes()));
+  EXPECT_EQ(ReadFileBytes((std::filesystem::path(Output("sub")) / "inner.txt").string()), "deep");
+}
+
+TEST_F(UnpackTest, MissingTargetDirectoryIsCreatedWithItsParents) {
+  std::string target = target_.Path("a") + "/b/c";  // no trailing separator
+  WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f.txt", "x").Bytes());
+  ExpectFinished(UnpackContainer(ContainerPath(), target));
+  EXPECT_EQ(ReadFileBytes(target + "/f.txt"), "x");
+}
+
+TEST_F(UnpackTest, NoEntriesWritesNothingButCreatesTheTarget) {
+  for (int32_t count : {0, -1, INT32_MIN}) {
+    std::string target = target_.Path("t" + std::to_string(count));
+    WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f", "x").Count(count).Bytes());
+    ExpectFinished(UnpackContainer(ContainerPath(), target));
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+  }
+}
+
+// A failure ends the unpacking: what came before stays, later entries are
+// never written, and the failing entry keeps only its complete pieces.
+struct DamageCase {
+  const char* label;
+  std::string bytes;          // the damaged entry, header included
+  std::string message;
+  size_t bytes_left_in_file;  // of the damaged entry "bad"
+};
+
+std::string StreamFor(const std::string& data) { return ZlibStream(data); }
+
+std::vector<DamageCase> DamageCases() {
+  std::string small = RandomBytes(1000, 7);
+  std::string large = RandomBytes(3 * 61440 + 5, 8);
+  std::string bad_check = StreamFor(small);
+  bad_check.back() ^= 1;
+  std::string bad_check_large = StreamFor(large);
+  bad_check_large.back() ^= 1;
+  std::string dictionary = StreamFor(small);
+  dictionary[1] = static_cast<char>(dictionary[1] | 0x20);  // FDICT, with a fixed check
+  dictionary[1] = static_cast<char>(dictionary[1] + (31 - (static_cast<unsigned char>(dictionary[0]) * 256 +
+                                                          static_cast<unsigned char>(dictionary[1])) % 31) % 31);
+  std::string surplus = StreamFor(small + "more");
+  return {
+      {"check value", EntryHeaderBytes("bad", 1000) + bad_check, kDecompressionError, 0},
+      {"check value, several pieces", EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + bad_check_large,
+       kDecompressionError, 3 * 61440},
+      {"not a zlib header", EntryHeaderBytes("bad", 1000) + std::string(40, 'Z'), kDecompressionError, 0},
+      {"preset dictionary", EntryHeaderBytes("bad", 1000) + dictionary, kDecompressionError, 0},
+      {"stream shorter than the size", EntryHeaderBytes("bad", 1001) + StreamFor(small) + std::string(8, '\0'),
+       kStreamReadError, 0},
+      {"container ends inside the data",
+       EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + StreamFor(large).substr(0, 150000),
+       kStreamReadError, 2 * 61440},
+      {"more data than the size", EntryHeaderBytes("bad", 1000) + surplus,
+       FormatText(kEntryDataTooLong, {"bad"}), 0},
+  };
+}
+
+TEST_F(UnpackTest, DamagedEntryEndsTheUnpacking) {
+  for (const DamageCase& damage : DamageCases()) {
+    SCOPED_TRACE(damage.label);
+    ScratchDir target;
+    ContainerBuilder container;
+    container.Entry("before.txt", "kept").Raw(damage.bytes, 1).Entry("after.txt", "never");
+    WriteFileBytes(ContainerPath(), container.Bytes());
+    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()), damage.message);
+    EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
+    ASSERT_TRUE(std::filesystem::exists(target.Path("bad")));
+    EXPECT_EQ(std::filesystem::file_size(target.Path("bad")), damage.bytes_left_in_file);
+    EXPECT_FALSE(std::filesystem::exists(target.Path("after.txt")));
+  }
+}
+
+TEST_F(UnpackTest, DamagedHeaderIsRefusedBeforeAnyFileIsCreated) {
+  std::string header_cut = EntryHeaderBytes("bad.txt", 5);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"ends inside NameLength", std::string(2, '\x05'), kStreamReadError},
+      {"ends inside the name", header_cut.substr(0, 6), kStreamReadError},
+      {"ends inside EntrySize", header_cut.substr(0, header_cut.size() - 1), kStreamReadError},
+      {"NameLength 0", EntryHeaderBytes("", 5) + StreamFor("12345"), FormatText(kInvalidNameLength, {"0"})},
+      {"NameLength negative", std::string("\xff\xff\xff\xff", 4), FormatText(kInvalidNameLength, {"-1"})},
+      {"NameLength past the end", std::string("\xff\xff\xff\x7f", 4) + "abc", kStreamReadError},
+      {"EntrySize negative", EntryHeaderBytes("bad.txt", -5) + StreamFor(""),
+       FormatText(kInvalidEntrySize, {"-5"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir target;
+    WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("before.txt", "kept").Raw(c.bytes, 1).Bytes());
+    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()), c.message);
+    EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(target.Path("bad.txt")));
+  }
+}
+
+TEST_F(UnpackTest, EmptyContainerFileIsAReadError) {
+  ExpectFailed(Unpack(""), kStreamReadError);
+}
+
+TEST_F(UnpackTest, NamesOutsideTheTargetAreRefused) {
+  for (const char* name : {"C:\\evil.txt", "c:evil.txt", "\\evil.txt", "/evil.txt",
+                           "\\\\server\\share\\evil.txt", "..\\evil.txt", "../evil.txt",
+                           "sub\\..\\..\\evil.txt", "sub/../../evil.txt", "..", "sub\\..",
+                           ". .\\evil.txt", "...\\evil.txt"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(Output("sub"));
+    ExpectFailed(Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Bytes()),
+                 FormatText(kUnsafeEntryName, {name}));
+    EXPECT_EQ(ReadFileBytes(Output("first.txt")), "1");
+  }
+  for (const char* name : {"a..b", "..a", "sub\\.hidden", "sub\\x..", "a.b.c"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsSafeEntryName(name));
+  }
+}
+
+TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
+  std::filesystem::create_directory(Output("taken"));  // a directory holds the name
+  for (const char* name : {"missing\\file.txt", "taken"}) {
+    SCOPED_TRACE(name);
+    UnpackResult result =
+        Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Entry("last.txt", "3").Bytes());
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(result.error.rfind("Cannot create file \"", 0), 0u) << result.error;
+    EXPECT_EQ(ReadFileBytes(Output("first.txt")), "1");
+    EXPECT_FALSE(Exists("last.txt"));
+  }
+}
+
+TEST_F(UnpackTest, MissingContainerOrTargetIsReported) {
+  UnpackResult missing = UnpackContainer(source_.Path("nothing.dat"), Target());
+  EXPECT_FALSE(missing.finished);
+  EXPECT_EQ(missing.error.rfind("Cannot open file \"" + source_.Path("nothing.dat") + "\". ", 0), 0u)
+      << missing.error;
+  EXPECT_NE(missing.error.back(), '.');
+  ExpectFailed(UnpackContainer(ContainerPath(), ""), kUnableToCreateDirectory);
+}
+
+TEST(WritePayloadContainerTest, ReplacesAnEarlierContainerWhole) {
+  ScratchDir dir;
+  std::string path = dir.Path("install.dat");
+  WriteFileBytes(path, std::string(100000, 'o'));
+  std::string payload = RandomBytes(70000, 3);
+  WritePayloadContainer({payload.data(), payload.size()}, path);
+  EXPECT_EQ(ReadFileBytes(path), payload);
+  WritePayloadContainer({nullptr, 0}, path);
+  EXPECT_EQ(ReadFileBytes(path), "");
+}
+
+TEST(WritePayloadContainerTest, UncreatableFileRaises) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("install.dat"));
+  try {
+    WritePayloadContainer({"x", 1}, dir.Path("install.dat"));
+    FAIL() << "no error";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("install.dat") + "\". ", 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

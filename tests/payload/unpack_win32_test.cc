@@ -1,0 +1,78 @@
+// Files that another process holds open: every file of the unpacker is
+// opened without sharing, so nothing is read or replaced then.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "base/handle-win32.h"
+#include "base/messages.h"
+#include "base/system.h"
+#include "payload/container.h"
+#include "tests/support/container_builder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::ContainerBuilder;
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+
+FileHandle HoldOpen(const std::string& path) {
+  return FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+TEST(UnpackWin32Test, ContainerHeldOpenElsewhereWritesNothing) {
+  ScratchDir source, target;
+  std::string container = source.Path("install.dat");
+  WriteFileBytes(container, ContainerBuilder().Entry("a.txt", "a").Bytes());
+  FileHandle holder = HoldOpen(container);
+  ASSERT_TRUE(holder);
+  UnpackResult result = UnpackContainer(container, target.Dir());
+  EXPECT_FALSE(result.finished);
+  EXPECT_EQ(result.error, FormatText(kCannotOpenFile, {container,
+                                                       TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
+  EXPECT_FALSE(std::filesystem::exists(target.Path("a.txt")));
+}
+
+TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
+  ScratchDir source, target;
+  std::string container = source.Path("install.dat");
+  WriteFileBytes(container,
+                 ContainerBuilder().Entry("a.txt", "a").Entry("held.txt", "new").Entry("c.txt", "c").Bytes());
+  WriteFileBytes(target.Path("held.txt"), "old");
+  {
+    FileHandle holder = HoldOpen(target.Path("held.txt"));
+    ASSERT_TRUE(holder);
+    UnpackResult result = UnpackContainer(container, target.Dir());
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(result.error,
+              FormatText(kCannotCreateFile,
+                         {target.Path("held.txt"), TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
+  }
+  EXPECT_EQ(ReadFileBytes(target.Path("a.txt")), "a");
+  EXPECT_EQ(ReadFileBytes(target.Path("held.txt")), "old");
+  EXPECT_FALSE(std::filesystem::exists(target.Path("c.txt")));
+}
+
+TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
+  ScratchDir source, target;
+  std::string container = source.Path("install.dat");
+  WriteFileBytes(container,
+                 ContainerBuilder().Entry("a.txt", "a").Entry("ro.txt", "new").Entry("c.txt", "c").Bytes());
+  WriteFileBytes(target.Path("ro.txt"), "old");
+  ASSERT_TRUE(::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  UnpackResult result = UnpackContainer(container, target.Dir());
+  ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(result.finished);
+  EXPECT_EQ(result.error.rfind("Cannot create file \"" + target.Path("ro.txt") + "\". ", 0), 0u)
+      << result.error;
+  EXPECT_EQ(ReadFileBytes(target.Path("ro.txt")), "old");
+  EXPECT_FALSE(std::filesystem::exists(target.Path("c.txt")));
+}
+
+}  // namespace
+}  // namespace kelvo

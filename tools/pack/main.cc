@@ -1,0 +1,129 @@
+// kelvo-pack: makes, lists, unpacks and fingerprints payload containers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/exception.h"
+#include "base/file.h"
+#include "fingerprint/file_md5.h"
+#include "payload/container.h"
+#include "payload/container_reader.h"
+#include "tools/pack/packer.h"
+
+namespace kelvo {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kelvo-pack pack OUTPUT FILE[=NAME]...\n"
+    "       kelvo-pack list CONTAINER\n"
+    "       kelvo-pack unpack CONTAINER DIR\n"
+    "       kelvo-pack md5 FILE\n";
+
+constexpr int64_t kProgressThreshold = 16 << 20;  // smaller entries finish at once
+
+// A one-line percentage on stderr, only when it is a terminal.
+class TerminalProgress : public UnpackProgress, public PackProgress {
+ public:
+  TerminalProgress() : enabled_(isatty(2) != 0) {}
+  void EntryStarted(const std::string& name, int32_t size) override { Start(name, size); }
+  void EntryStarted(const std::string& name, int64_t size) override { Start(name, size); }
+  void BytesWritten(int64_t count) override { Advance(count); }
+  void BytesRead(int64_t count) override { Advance(count); }
+  ~TerminalProgress() override { EndLine(); }
+
+ private:
+  void Start(const std::string& name, int64_t size) {
+    EndLine();
+    name_ = name;
+    size_ = size;
+    done_ = 0;
+    shown_ = -1;
+  }
+  void Advance(int64_t count) {
+    done_ += count;
+    if (!enabled_ || size_ < kProgressThreshold) return;
+    int percent = static_cast<int>(done_ * 100 / size_);
+    if (percent == shown_) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%s %3d%%", name_.c_str(), percent);
+  }
+  void EndLine() {
+    if (shown_ >= 0) std::fputc('\n', stderr);
+    shown_ = -1;
+  }
+
+  bool enabled_;
+  std::string name_;
+  int64_t size_ = 0, done_ = 0;
+  int shown_ = -1;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kelvo-pack: %s\n", message.c_str());
+  return 1;
+}
+
+int Pack(const std::vector<std::string>& args) {
+  std::vector<PackInput> inputs;
+  for (size_t i = 1; i < args.size(); ++i) inputs.push_back(ParsePackArgument(args[i]));
+  TerminalProgress progress;
+  PackContainer(args[0], inputs, &progress);
+  return 0;
+}
+
+int List(const std::string& container_path) {
+  File container = File::OpenExclusive(container_path);
+  ContainerReader reader(container);
+  int32_t count = reader.ReadEntryCount();
+  for (int32_t i = 0; i < count; ++i) {
+    EntryHeader entry = reader.ReadEntryHeader();
+    int64_t start = reader.Position();
+    reader.DecodeEntry(entry, [](const unsigned char*, size_t) {});
+    std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
+                static_cast<long long>(reader.Position() - start));
+  }
+  return 0;
+}
+
+int Unpack(const std::string& container_path, const std::string& dir) {
+  UnpackResult result;
+  {
+    TerminalProgress progress;
+    result = UnpackContainer(container_path, dir, &progress);
+  }
+  return result.finished ? 0 : Fail(result.error);
+}
+
+int Md5(const std::string& file) {
+  std::printf("%s\n", FileMD5Hex(file).c_str());
+  return 0;
+}
+
+int Run(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "pack" && args.size() >= 2) return Pack(args);
+  if (command == "list" && args.size() == 1) return List(args[0]);
+  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1]);
+  if (command == "md5" && args.size() == 1) return Md5(args[0]);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+}  // namespace kelvo
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kelvo::kUsage, stderr);
+    return 2;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  try {
+    return kelvo::Run(argv[1], args);
+  } catch (const kelvo::Exception& error) {
+    return kelvo::Fail(error.Message());
+  } catch (const std::exception& error) {
+    return kelvo::Fail(error.what());
+  }
+}

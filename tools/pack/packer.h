@@ -1,0 +1,32 @@
+// Writes payload containers: one zlib stream per file, level 9, streamed
+// with constant memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+struct PackInput {
+  std::string path;        // file to read
+  std::string entry_name;  // name stored in the container
+};
+
+struct PackProgress {
+  virtual ~PackProgress() = default;
+  virtual void EntryStarted(const std::string& name, int64_t size) = 0;
+  virtual void BytesRead(int64_t count) = 0;
+};
+
+// The entry name for "FILE" or "FILE=NAME": NAME, or FILE's base name.
+PackInput ParsePackArgument(const std::string& argument);
+
+// Writes the container `output`. Every input is checked first (readable,
+// at most 2,147,483,647 bytes, a safe entry name), so a bad argument leaves
+// an existing `output` untouched; a failure while writing removes the
+// partial output. Raises Exception with a clear message.
+void PackContainer(const std::string& output, const std::vector<PackInput>& inputs,
+                   PackProgress* progress);
+
+}  // namespace kelvo
