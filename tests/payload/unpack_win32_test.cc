@@ -65,6 +65,11 @@ TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
                  ContainerBuilder().Entry("a.txt", "a").Entry("ro.txt", "new").Entry("c.txt", "c").Bytes());
   WriteFileBytes(target.Path("ro.txt"), "old");
   ASSERT_TRUE(::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  if (FileHandle(::CreateFileA(target.Path("ro.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
+    ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "read-only files are writable here (Wine run by root)";
+  }
   UnpackResult result = UnpackContainer(container, target.Dir());
   ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(result.finished);
