@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Unpacking cost against a plain zlib inflate of the same streams, in one
+# run: prints both times (best of 3), the ratio and peak memory of each.
+# usage: bench/unpack/bench-unpack.sh [MiB]   (default 256)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+mib=${1:-256}
+pack=$root/build/native/kelvo-pack
+reference=$root/build/native/bench/inflate-reference
+[ -x "$pack" ] && [ -x "$reference" ] || { echo "build the native preset first" >&2; exit 1; }
+command -v /usr/bin/time >/dev/null || apt-get install -y -qq time >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Half text-like (compresses well), half random (does not): two entries.
+python3 - "$work" "$mib" <<'PY'
+import os, random, sys
+work, mib = sys.argv[1], int(sys.argv[2])
+half = mib * 1024 * 1024 // 2
+rng = random.Random(1)
+words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9))) for _ in range(4000)]
+with open(os.path.join(work, "text.bin"), "wb") as f:
+    line = b" ".join(rng.choice(words) for _ in range(200000)) + b"\n"
+    for i in range(half // len(line) + 1):
+        f.write(line[: half - i * len(line)] if (i + 1) * len(line) > half else line)
+with open(os.path.join(work, "random.bin"), "wb") as f:
+    f.write(rng.randbytes(half))
+PY
+echo "packing $mib MiB at level 9 ..."
+"$pack" pack "$work/container.dat" "$work/text.bin" "$work/random.bin"
+rm -f "$work/text.bin" "$work/random.bin"
+ls -l "$work/container.dat" | awk '{printf "container: %d bytes\n", $5}'
+
+best() {  # best wall time of 3 runs, in seconds; the command's peak RSS in KiB
+  local best_time=999999 rss=0
+  for _ in 1 2 3; do
+    rm -rf "$work/out" && mkdir "$work/out"
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+    read -r t m <"$work/time"
+    best_time=$(python3 -c "print(min($best_time, $t))")
+    rss=$m
+  done
+  echo "$best_time $rss"
+}
+cat "$work/container.dat" >/dev/null  # warm the page cache
+read -r ours ours_rss < <(best "$pack" unpack "$work/container.dat" "$work/out")
+read -r ref ref_rss < <(best "$reference" "$work/container.dat" "$work/out/reference.bin")
+printf 'kelvo-pack unpack : %6.2f s  peak %6d KiB\n' "$ours" "$ours_rss"
+printf 'plain zlib inflate: %6.2f s  peak %6d KiB\n' "$ref" "$ref_rss"
+python3 -c "print('ratio unpack/inflate: %.3f' % ($ours / $ref))"
