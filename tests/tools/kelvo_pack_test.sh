@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# kelvo-pack as a publisher uses it: pack, list, unpack, md5, and the exit
+# codes and messages for bad input. Runs the native tool, or a Windows build
+# of it through Wine.
+# usage: kelvo_pack_test.sh TOOL
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+tool=$(realpath "$1")
+run() {
+  case "$tool" in
+    *.exe) "$root/scripts/wine-run" "$tool" "$@" ;;
+    *) "$tool" "$@" ;;
+  esac
+}
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-pack-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passed=0 failed=0
+check() {  # check LABEL COMMAND...
+  local label=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
+}
+
+head -c 200000 /dev/urandom >random.bin
+seq 1 100000 >numbers.txt
+: >empty.txt
+mkdir -p out/sub
+
+run pack c.dat random.bin numbers.txt=sub\\n.txt empty.txt >/dev/null 2>err.txt
+check "pack succeeds" test $? -eq 0
+if [ -z "${KELVO_SMOKE:-}" ]; then
+  run list c.dat | tr -d '\r' >list.txt
+  check "list shows name, size, compressed size" \
+    grep -qx "$(printf 'sub\\\\n.txt\t%s\t[0-9]*' "$(stat -c %s numbers.txt)")" list.txt
+  check "list has one line per entry" test "$(wc -l <list.txt)" -eq 3
+fi
+run unpack c.dat out >/dev/null 2>&1
+check "unpack succeeds" test $? -eq 0
+check "random data round-trips" cmp -s random.bin out/random.bin
+check "subdirectory entry round-trips" cmp -s numbers.txt out/sub/n.txt
+check "empty entry round-trips" cmp -s empty.txt out/empty.txt
+
+if [ -n "${KELVO_SMOKE:-}" ]; then
+  # Smoke run (slow 32-bit Wine): one pack, one unpack, one md5.
+  check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
+  echo "$passed passed, $failed failed"
+  test "$failed" -eq 0
+  exit
+fi
+check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
+run md5 missing.bin >/dev/null 2>err.txt
+check "md5 of a missing file exits 1" test $? -eq 1
+check "md5 names the missing file" grep -q 'Cannot open file ".*missing.bin"' err.txt
+
+head -c 30000 c.dat >cut.dat
+run unpack cut.dat cut >/dev/null 2>err.txt
+check "truncated container exits 1" test $? -eq 1
+check "truncated container says why" grep -q 'Stream read error' err.txt
+run list cut.dat >/dev/null 2>&1
+check "list of a truncated container exits 1" test $? -eq 1
+
+cp c.dat keep.dat
+run pack keep.dat random.bin missing.bin >/dev/null 2>err.txt
+check "pack with a missing input exits 1" test $? -eq 1
+check "pack leaves the existing output alone" cmp -s c.dat keep.dat
+run pack evil.dat random.bin=..\\evil.bin >/dev/null 2>&1
+check "pack refuses a climbing entry name" test $? -eq 1
+
+run bogus >/dev/null 2>&1
+check "unknown command is a usage error" test $? -eq 2
+run unpack c.dat >/dev/null 2>&1
+check "missing argument is a usage error" test $? -eq 2
+
+echo "$passed passed, $failed failed"
+test "$failed" -eq 0
