@@ -1,0 +1,42 @@
+#include "fingerprint/file_md5.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/exception.h"
+#include "base/file.h"
+#include "base/messages.h"
+#include "fingerprint/md5.h"
+
+namespace kelvo {
+namespace {
+
+// A multiple of the MD5 block, so whole reads are hashed in place.
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+// Hashes exactly the `size` bytes the file had when opened. A read that
+// delivers nothing before then is a failure (or a file cut short under us):
+// either way the digest would be wrong, so it raises instead.
+Md5::Digest HashBytes(File& file, int64_t size) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadBufferSize]);
+  Md5 md5;
+  for (int64_t remaining = size; remaining > 0;) {
+    size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kReadBufferSize));
+    size_t delivered = file.Read(buffer.get(), wanted);
+    if (delivered == 0) throw EReadError(kStreamReadError);
+    md5.Update(buffer.get(), delivered);
+    remaining -= static_cast<int64_t>(delivered);
+  }
+  return md5.Final();
+}
+
+}  // namespace
+
+std::string FileMD5Hex(const std::string& file_name) {
+  File file = File::OpenDenyWrite(file_name);
+  int64_t size = file.Size();
+  if (size < 0) throw EReadError(kStreamReadError);
+  return DigestHex(HashBytes(file, size));
+}
+
+}  // namespace kelvo

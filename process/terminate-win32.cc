@@ -1,0 +1,89 @@
+#include "process/terminate.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "base/handle-win32.h"
+#include "process/image_name.h"
+
+namespace kelvo {
+namespace {
+
+using CreateSnapshotFunction = HANDLE(WINAPI*)(DWORD flags, DWORD process_id);
+using WalkFunction = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
+
+// The Toolhelp functions, looked up at run time so that the program still
+// starts on a kernel32 without them; then the process list is just empty.
+struct Toolhelp {
+  CreateSnapshotFunction create_snapshot = nullptr;
+  WalkFunction first = nullptr;
+  WalkFunction next = nullptr;
+};
+
+template <class Function>
+Function Lookup(HMODULE module, const char* name) {
+  // Through void*, as FARPROC has no parameters to match.
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+Toolhelp BindToolhelp() {
+  Toolhelp toolhelp;
+  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  if (!kernel) return toolhelp;
+  toolhelp.create_snapshot = Lookup<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
+  toolhelp.first = Lookup<WalkFunction>(kernel, "Process32First");
+  toolhelp.next = Lookup<WalkFunction>(kernel, "Process32Next");
+  return toolhelp;
+}
+
+const Toolhelp& BoundToolhelp() {
+  static const Toolhelp toolhelp = BindToolhelp();
+  return toolhelp;
+}
+
+// A snapshot of the running processes; empty when Toolhelp is missing or
+// the snapshot fails (which some systems report as 0 rather than
+// INVALID_HANDLE_VALUE).
+FileHandle ProcessSnapshot(const Toolhelp& toolhelp) {
+  if (!toolhelp.create_snapshot) return FileHandle();
+  HANDLE snapshot = toolhelp.create_snapshot(TH32CS_SNAPPROCESS, 0);
+  return FileHandle(snapshot ? snapshot : INVALID_HANDLE_VALUE);
+}
+
+// One step of the walk; false at its end or when the function is missing.
+bool Step(WalkFunction walk, const FileHandle& snapshot, PROCESSENTRY32& entry) {
+  return walk && walk(snapshot.Get(), &entry);
+}
+
+// TerminateProcess's answer, or 0 when the process cannot be opened.
+int TerminateById(DWORD process_id) {
+  KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
+  if (!process) return 0;
+  return ::TerminateProcess(process.Get(), 0);
+}
+
+}  // namespace
+
+int TerminateProcessesByName(const std::string& image_name) {
+  int result = 0;
+  try {
+    const Toolhelp& toolhelp = BoundToolhelp();
+    FileHandle snapshot = ProcessSnapshot(toolhelp);
+    if (!snapshot) return result;
+    const DWORD own_id = ::GetCurrentProcessId();
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = Step(toolhelp.first, snapshot, entry); more;
+         more = Step(toolhelp.next, snapshot, entry)) {
+      // Ending ourselves would cut the setup short, whatever our own name is.
+      if (entry.th32ProcessID == own_id) continue;
+      std::string exe_name = TextBeforeNul(entry.szExeFile, sizeof entry.szExeFile);
+      if (ImageNameMatches(exe_name, image_name)) result = TerminateById(entry.th32ProcessID);
+    }
+  } catch (...) {
+    // Ending other programs is a courtesy; no failure of it may stop the setup.
+  }
+  return result;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,7 @@
+#include "setup/allparam.h"
+
+namespace kelvo {
+
+std::string ProductDisplayName;
+
+}  // namespace kelvo

@@ -1,0 +1,43 @@
+#include "setup/clipboard.h"
+
+#include <cstring>
+
+#include "base/exception.h"
+#include "base/messages.h"
+
+namespace kelvo {
+namespace {
+
+constexpr char kCannotOpenClipboard[] = "Cannot open clipboard";
+
+// Holds the clipboard open for one scope.
+class OpenClipboardScope {
+ public:
+  explicit OpenClipboardScope(HWND owner) {
+    if (!::OpenClipboard(owner)) throw Exception(kCannotOpenClipboard);
+  }
+  ~OpenClipboardScope() { ::CloseClipboard(); }
+  OpenClipboardScope(const OpenClipboardScope&) = delete;
+  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+};
+
+// Moveable global memory holding `text` and its terminating NUL.
+HGLOBAL GlobalText(const std::string& text) {
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (!memory) throw EOutOfMemory(kOutOfMemory);
+  std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
+  ::GlobalUnlock(memory);
+  return memory;
+}
+
+}  // namespace
+
+void SetClipboardText(HWND owner, const std::string& text) {
+  OpenClipboardScope open(owner);
+  ::EmptyClipboard();
+  HGLOBAL memory = GlobalText(text);
+  // On success the clipboard owns the memory; otherwise it stays ours.
+  if (!::SetClipboardData(CF_TEXT, memory)) ::GlobalFree(memory);
+}
+
+}  // namespace kelvo

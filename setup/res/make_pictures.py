@@ -1,0 +1,398 @@
+#!/usr/bin/env python3
+"""Draws the setup program's icons and button bitmaps.
+
+Usage: make_pictures.py OUTDIR
+
+Everything is drawn from shapes and a small built-in pixel font, using only
+the standard library, so the build needs no image tools. The output is the
+same byte for byte on every run.
+"""
+
+import math
+import os
+import struct
+import sys
+
+# ---------------------------------------------------------------------------
+# Canvas and compositing. Pixels are straight (non-premultiplied) RGBA floats
+# in 0..255 for colour and 0..1 for alpha.
+
+
+class Canvas:
+    def __init__(self, width, height, colour=(0, 0, 0), alpha=1.0):
+        self.width, self.height = width, height
+        self.px = [[list(colour) + [alpha] for _ in range(width)]
+                   for _ in range(height)]
+
+    def blend(self, x, y, colour, alpha):
+        """Composites `colour` with coverage `alpha` over pixel (x, y)."""
+        if alpha <= 0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        dst = self.px[y][x]
+        out_a = alpha + dst[3] * (1 - alpha)
+        for i in range(3):
+            dst[i] = (colour[i] * alpha + dst[i] * dst[3] * (1 - alpha)) / out_a
+        dst[3] = out_a
+
+    def set(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.px[y][x] = list(colour) + [1.0]
+
+    def get(self, x, y):
+        r, g, b, a = self.px[y][x]
+        return (round(r), round(g), round(b), round(a * 255))
+
+    def fill(self, inside, colour, samples=4):
+        """Anti-aliased fill of the region where inside(x, y) is true."""
+        step = 1.0 / samples
+        offsets = [(i + 0.5) * step for i in range(samples)]
+        for y in range(self.height):
+            for x in range(self.width):
+                hits = sum(1 for oy in offsets for ox in offsets
+                           if inside(x + ox, y + oy))
+                self.blend(x, y, colour, hits / (samples * samples))
+
+
+# ---------------------------------------------------------------------------
+# Shapes, as predicates on continuous coordinates (pixel (0,0) spans 0..1).
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def ring(cx, cy, r_out, r_in):
+    def inside(x, y):
+        d = (x - cx) ** 2 + (y - cy) ** 2
+        return r_in * r_in <= d <= r_out * r_out
+    return inside
+
+
+def tapered_stroke(x0, y0, x1, y1, w0, w1):
+    """A segment whose half-width goes from w0 at one end to w1 at the other."""
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = min(max(((x - x0) * dx + (y - y0) * dy) / length2, 0.0), 1.0)
+        w = w0 + (w1 - w0) * t
+        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= w * w
+    return inside
+
+
+def polygon(points):
+    """Convex polygon, points in either winding order."""
+    def inside(x, y):
+        sign = 0
+        for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+            c = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+            if c != 0:
+                if sign and (c > 0) != (sign > 0):
+                    return False
+                sign = c
+        return True
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def gradient(top, bottom, t):
+    return tuple(a + (b - a) * t for a, b in zip(top, bottom))
+
+
+# ---------------------------------------------------------------------------
+# A small serif pixel font for the button captions: 7 rows, baseline on the
+# last row, lower case x-height of 5 rows.
+
+FONT = {
+    'I': ["###",
+          ".#.",
+          ".#.",
+          ".#.",
+          ".#.",
+          ".#.",
+          "###"],
+    'n': ["",
+          "",
+          "##.#.",
+          ".##.#",
+          ".#..#",
+          ".#..#",
+          "##.##"],
+    's': ["",
+          "",
+          ".####",
+          "#....",
+          ".###.",
+          "....#",
+          "####."],
+    't': ["",
+          ".#..",
+          "####",
+          ".#..",
+          ".#..",
+          ".#.#",
+          "..#."],
+    'a': ["",
+          "",
+          ".###.",
+          "....#",
+          ".####",
+          "#...#",
+          ".####"],
+    'l': ["##.",
+          ".#.",
+          ".#.",
+          ".#.",
+          ".#.",
+          ".#.",
+          "###"],
+    'c': ["",
+          "",
+          ".###.",
+          "#...#",
+          "#....",
+          "#...#",
+          ".###."],
+    'e': ["",
+          "",
+          ".###.",
+          "#...#",
+          "#####",
+          "#....",
+          ".####"],
+}
+FONT_HEIGHT = 7
+
+
+def glyph_width(ch):
+    return max(len(row) for row in FONT[ch])
+
+
+def text_width(text, spacing=1):
+    return sum(glyph_width(ch) for ch in text) + spacing * (len(text) - 1)
+
+
+def draw_text(canvas, x, y, text, colour, spacing=1):
+    for ch in text:
+        for row_index, row in enumerate(FONT[ch]):
+            for col, cell in enumerate(row):
+                if cell == '#':
+                    canvas.set(x + col, y + row_index, colour)
+        x += glyph_width(ch) + spacing
+
+
+# ---------------------------------------------------------------------------
+# File writers.
+
+
+def bmp_bytes(canvas):
+    """24-bit bottom-up BMP."""
+    stride = (canvas.width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(canvas.height)):
+        row = bytearray()
+        for x in range(canvas.width):
+            r, g, b, _ = canvas.get(x, y)
+            row += bytes((b, g, r))
+        rows.append(bytes(row) + b'\0' * (stride - len(row)))
+    pixels = b''.join(rows)
+    info = struct.pack('<IiiHHIIiiII', 40, canvas.width, canvas.height, 1, 24,
+                       0, len(pixels), 2835, 2835, 0, 0)
+    offset = 14 + len(info)
+    header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
+    return header + info + pixels
+
+
+def ico_image(canvas):
+    """32-bit DIB with AND mask; the mask is set where alpha is zero."""
+    w, h = canvas.width, canvas.height
+    xor = bytearray()
+    mask = bytearray()
+    mask_stride = ((w + 31) // 32) * 4
+    for y in reversed(range(h)):
+        bits = bytearray(mask_stride)
+        for x in range(w):
+            r, g, b, a = canvas.get(x, y)
+            if a == 0:
+                r = g = b = 0
+                bits[x // 8] |= 0x80 >> (x % 8)
+            xor += bytes((b, g, r, a))
+        mask += bits
+    info = struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, 32, 0,
+                       len(xor) + len(mask), 0, 0, 0, 0)
+    return info + bytes(xor) + bytes(mask)
+
+
+def ico_bytes(canvases):
+    images = [ico_image(c) for c in canvases]
+    out = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for canvas, image in zip(canvases, images):
+        out += struct.pack('<BBBBHHII', canvas.width % 256, canvas.height % 256,
+                           0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b''.join(images)
+
+
+# ---------------------------------------------------------------------------
+# The pictures.
+
+
+def app_icon():
+    """Scissors on a black square: grey blades, red handles."""
+    c = Canvas(32, 32, (0, 0, 0))
+    pivot = (16.0, 14.0)
+
+    def half(ring_x, tip_x):
+        # One half of the scissors: a finger ring, a shank up to the pivot and
+        # a blade on through the pivot to the opposite top corner.
+        ring_y = 24.5
+        shank_start = (ring_x + (pivot[0] - ring_x) * 0.35, 20.5)
+
+        def shank(grow):
+            return tapered_stroke(*shank_start, *pivot, 1.0 + grow, 1.3 + grow)
+
+        def blade(grow):
+            return tapered_stroke(*pivot, tip_x, 2.0, 2.3 + grow, 0.5 + grow)
+
+        # A black rim separates this half from the one drawn before it.
+        c.fill(union(ring(ring_x, ring_y, 5.7, 1.9), blade(1.1)), (0, 0, 0))
+        c.fill(union(ring(ring_x, ring_y, 5.7, 1.9), shank(0.6)), (110, 0, 8))
+        c.fill(union(ring(ring_x, ring_y, 5.0, 2.6), shank(0.0)), (214, 28, 32))
+        c.fill(blade(0.6), (90, 92, 100))
+        c.fill(blade(0.0), (212, 214, 220))
+
+    half(8.0, 25.5)
+    half(24.0, 6.5)
+    # The pivot screw, with a small glint.
+    c.fill(ring(*pivot, 1.6, 0.0), (60, 60, 66))
+    c.fill(ring(pivot[0] - 0.4, pivot[1] - 0.4, 0.6, 0.0), (235, 235, 240))
+    return c
+
+
+def brand_icon(size):
+    """Monogram: a blue K with a smaller dark red e over its lower right."""
+    c = Canvas(size, size, (0, 0, 0), alpha=0.0)
+    s = float(size)
+    blue, red, white = (24, 72, 196), (150, 18, 28), (255, 255, 255)
+
+    def P(*pts):
+        return [(x * s, y * s) for x, y in pts]
+
+    c.fill(rounded_rect(0, 0, s, s, 0.2 * s), white)
+    k = union(polygon(P((0.10, 0.08), (0.27, 0.08), (0.27, 0.92), (0.10, 0.92))),
+              polygon(P((0.25, 0.50), (0.64, 0.08), (0.86, 0.08),
+                        (0.25, 0.72))),
+              polygon(P((0.30, 0.52), (0.43, 0.41), (0.74, 0.92),
+                        (0.54, 0.92))))
+    c.fill(k, blue)
+
+    cx, cy, r_out, r_in = 0.74 * s, 0.73 * s, 0.21 * s, 0.12 * s
+    bar = 0.045 * s
+
+    def e_shape(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if d > r_out:
+            return False
+        if abs(y - cy + bar * 0.3) <= bar:  # the cross bar
+            return True
+        if d < r_in:
+            return False
+        # Open mouth on the lower right, below the bar.
+        angle = math.degrees(math.atan2(y - cy, x - cx))
+        return not 8 < angle < 42
+
+    # A white halo keeps the e readable where it crosses the K.
+    c.fill(lambda x, y: math.hypot(x - cx, y - cy) <= r_out + 0.045 * s, white)
+    c.fill(e_shape, red)
+    return c
+
+
+TRANSPARENT_BUTTON = (254, 254, 254)
+
+
+def button(width, height, caption):
+    """Glossy rounded button face; outside the corners is the key colour."""
+    c = Canvas(width, height, TRANSPARENT_BUTTON)
+    r = 5.0
+    inside = rounded_rect(0, 0, width, height, r)
+    face = [[inside(x + 0.5, y + 0.5) for x in range(width)]
+            for y in range(height)]
+
+    def in_face(x, y):
+        return 0 <= x < width and 0 <= y < height and face[y][x]
+
+    mid = height // 2
+    for y in range(height):
+        if y < mid:  # bright upper half, the gloss
+            colour = gradient((255, 255, 255), (240, 242, 246), y / (mid - 1))
+        else:
+            colour = gradient((222, 224, 230), (196, 198, 206),
+                              (y - mid) / (height - 1 - mid))
+        for x in range(width):
+            if not face[y][x]:
+                continue
+            edge = not all(in_face(x + dx, y + dy)
+                           for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            c.set(x, y, (80, 80, 86) if edge else colour)
+
+    tx = (width - text_width(caption)) // 2
+    ty = (height - FONT_HEIGHT) // 2
+    draw_text(c, tx, ty, caption, (0, 0, 0))
+
+    # The key colour must never appear on the face itself.
+    for y in range(height):
+        for x in range(width):
+            if face[y][x] and c.get(x, y)[:3] == TRANSPARENT_BUTTON:
+                c.set(x, y, (255, 255, 255))
+    return c
+
+
+def copy_picture():
+    """Two overlapping pages: grey one behind, blue one in front."""
+    ground = (222, 236, 254)
+    c = Canvas(21, 20, ground)
+
+    def page(x0, y0, x1, y1, outline, lines):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                border = x in (x0, x1) or y in (y0, y1)
+                c.set(x, y, outline if border else (255, 255, 255))
+        for i, y in enumerate(range(y0 + 3, y1 - 1, 2)):
+            end = x1 - 3 if i % 3 == 2 else x1 - 2
+            for x in range(x0 + 2, end + 1):
+                c.set(x, y, lines)
+
+    page(1, 1, 12, 14, (128, 128, 132), (176, 176, 180))
+    page(7, 5, 19, 18, (30, 84, 196), (110, 146, 214))
+    return c
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: make_pictures.py OUTDIR')
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    files = {
+        'app.ico': ico_bytes([app_icon()]),
+        'brand.ico': ico_bytes([brand_icon(48), brand_icon(32)]),
+        'install.bmp': bmp_bytes(button(57, 23, 'Install')),
+        'cancel.bmp': bmp_bytes(button(51, 23, 'cancel')),
+        'copy.bmp': bmp_bytes(copy_picture()),
+    }
+    for name, data in files.items():
+        with open(os.path.join(out, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    main()

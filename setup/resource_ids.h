@@ -1,0 +1,11 @@
+// Resource IDs shared by setup.rc and the code. Only preprocessor lines here:
+// the resource compiler reads this file too.
+#pragma once
+
+// Icon groups by number, so the application icon is the first one.
+#define KELVO_IDI_APPLICATION 1
+#define KELVO_IDI_BRAND 2
+
+#define KELVO_IDB_INSTALL 101
+#define KELVO_IDB_CANCEL 102
+#define KELVO_IDB_COPY 103

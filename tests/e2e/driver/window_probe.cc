@@ -1,0 +1,209 @@
+// kelvo-window-probe: reads the state of a running setup window for the
+// end-to-end tests. It runs under Wine in the same prefix as the setup
+// program, so both share one window manager and see the same windows.
+//
+//   kelvo-window-probe [state]      the window's state as key=value lines;
+//                                   exit code 1 when there is no setup window
+//   kelvo-window-probe progress MS  waits up to MS for the window, then
+//                                   samples the progress bar until the
+//                                   Install button shows, the window goes or
+//                                   MS pass; prints the distinct positions
+//   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
+//                                   as the title bar's close button does)
+//   kelvo-window-probe wait         does nothing until it is ended from
+//                                   outside: a stand-in for running copies
+//
+// Texts are read with WM_GETTEXT under a timeout, so a window whose thread
+// is busy makes the probe report an empty text instead of hanging.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "setup/control_ids.h"
+
+namespace {
+
+constexpr UINT kMessageTimeoutMs = 2000;
+
+HWND FindSetupWindow() {
+  HWND window = ::FindWindowA(kelvo::kSetupWindowClass, nullptr);
+  return window ? window : ::FindWindowA(nullptr, "Kelvo Setup");
+}
+
+bool Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR* result) {
+  return ::SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                               kMessageTimeoutMs, result) != 0;
+}
+
+std::string Text(HWND window) {
+  char buffer[1024] = {};
+  DWORD_PTR copied = 0;
+  if (!window || !Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), &copied))
+    return "";
+  return std::string(buffer, copied < sizeof buffer ? copied : 0);
+}
+
+// One line per value: line breaks are shown as \r and \n.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+void PrintRect(const char* key, HWND window) {
+  RECT rect = {};
+  if (window) ::GetWindowRect(window, &rect);
+  std::printf("%s_rect=%ld %ld %ld %ld\n", key, rect.left, rect.top, rect.right, rect.bottom);
+  std::printf("%s_center=%ld %ld\n", key, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void PrintControl(const char* key, HWND setup, int id) {
+  HWND control = ::GetDlgItem(setup, id);
+  std::printf("%s_visible=%d\n", key, control && ::IsWindowVisible(control) ? 1 : 0);
+  PrintRect(key, control);
+}
+
+struct DialogSearch {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMessageBox(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  char class_name[16] = {};
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  ::GetClassNameA(window, class_name, sizeof class_name);
+  if (owner != search->process || std::string(class_name) != "#32770" || !::IsWindowVisible(window))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A visible message box (#32770) of the given process.
+HWND FindMessageBox(DWORD process) {
+  DialogSearch search = {process, nullptr};
+  ::EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The message of a message box: its static control that holds text (the
+// icon is a static control without text).
+std::string MessageBoxText(HWND box) {
+  std::string text;
+  for (HWND child = ::FindWindowExA(box, nullptr, "Static", nullptr); child;
+       child = ::FindWindowExA(box, child, "Static", nullptr)) {
+    text = Text(child);
+    if (!text.empty()) break;
+  }
+  return text;
+}
+
+int PrintState() {
+  HWND setup = FindSetupWindow();
+  if (!setup) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(setup, &process);
+  RECT outer = {};
+  ::GetWindowRect(setup, &outer);
+  std::printf("found=1\n");
+  std::printf("pid=%lu\n", process);
+  std::printf("caption=%s\n", OneLine(Text(setup)).c_str());
+  std::printf("visible=%d\n", ::IsWindowVisible(setup) ? 1 : 0);
+  std::printf("width=%ld\n", outer.right - outer.left);
+  std::printf("height=%ld\n", outer.bottom - outer.top);
+  std::printf("label1=%s\n", OneLine(Text(::GetDlgItem(setup, kelvo::kLabel1Id))).c_str());
+  HWND md5 = ::GetDlgItem(setup, kelvo::kLbMD5Id);
+  std::printf("lbmd5=%s\n", OneLine(Text(md5)).c_str());
+  std::printf("lbmd5_visible=%d\n", md5 && ::IsWindowVisible(md5) ? 1 : 0);
+
+  HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
+  DWORD_PTR position = 0, low = 0, high = 0;
+  if (bar && Send(bar, PBM_GETPOS, 0, 0, &position) && Send(bar, PBM_GETRANGE, TRUE, 0, &low) &&
+      Send(bar, PBM_GETRANGE, FALSE, 0, &high)) {
+    std::printf("progress=%d\nprogress_min=%d\nprogress_max=%d\n", static_cast<int>(position),
+                static_cast<int>(low), static_cast<int>(high));
+  } else {
+    std::printf("progress=\nprogress_min=\nprogress_max=\n");
+  }
+
+  PrintControl("btn_run", setup, kelvo::kBtnRunId);
+  PrintControl("btn_close", setup, kelvo::kBtnCloseId);
+  PrintControl("btn_copy", setup, kelvo::kBtnCopyToClipId);
+
+  HWND box = FindMessageBox(process);
+  std::printf("msgbox=%d\n", box ? 1 : 0);
+  std::printf("msgbox_caption=%s\n", box ? OneLine(Text(box)).c_str() : "");
+  std::printf("msgbox_text=%s\n", box ? OneLine(MessageBoxText(box)).c_str() : "");
+  PrintRect("msgbox_ok", box ? ::GetDlgItem(box, IDOK) : nullptr);
+  return 0;
+}
+
+// Samples the bar as often as the window answers and prints every position
+// that differs from the one before, in the order seen.
+int SampleProgress(DWORD timeout_ms) {
+  DWORD start = ::GetTickCount();
+  auto time_left = [&] { return ::GetTickCount() - start < timeout_ms; };
+  HWND setup = nullptr;
+  while (!(setup = FindSetupWindow()) && time_left()) ::Sleep(5);
+  if (!setup) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
+  HWND run = ::GetDlgItem(setup, kelvo::kBtnRunId);
+  std::vector<int> seen;
+  while (::IsWindow(setup) && time_left()) {
+    DWORD_PTR position = 0;
+    if (Send(bar, PBM_GETPOS, 0, 0, &position) &&
+        (seen.empty() || seen.back() != static_cast<int>(position)))
+      seen.push_back(static_cast<int>(position));
+    if (::IsWindowVisible(run)) break;
+    ::Sleep(5);
+  }
+  std::printf("found=1\nready=%d\nprogress_seen=", ::IsWindow(setup) && ::IsWindowVisible(run));
+  for (size_t i = 0; i < seen.size(); ++i) std::printf(i ? " %d" : "%d", seen[i]);
+  std::printf("\n");
+  return 0;
+}
+
+int Close() {
+  HWND setup = FindSetupWindow();
+  if (!setup) return 1;
+  return ::PostMessageA(setup, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "state";
+  int result = 2;
+  if (command == "state") {
+    result = PrintState();
+  } else if (command == "progress") {
+    result = SampleProgress(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
+  } else if (command == "close") {
+    result = Close();
+  } else if (command == "wait") {
+    for (;;) ::Sleep(INFINITE);
+  } else {
+    std::fprintf(stderr, "usage: kelvo-window-probe [state | progress MS | close | wait]\n");
+  }
+  std::fflush(stdout);
+  return result;
+}

@@ -1,0 +1,116 @@
+// The administrator check and the installer launch, with a helper program
+// that records the command line it was given.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/exception.h"
+#include "process/install_right.h"
+#include "tests/process/helper_programs.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::CommandLineRecorderPath;
+using testing::kCommandLineFileVariable;
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+
+using Launch = void (*)(const std::string& file_name, const std::string& parameters,
+                        HWND owner_window);
+
+TEST(IsAdministratorTest, HoldsUnderWine) {
+  // Wine reports every user as a member of the Administrators group.
+  EXPECT_TRUE(IsAdministrator());
+}
+
+// What follows the program name on `command_line`, leading blanks skipped.
+std::string ParametersOf(const std::string& command_line) {
+  size_t end = command_line[0] == '"' ? command_line.find('"', 1) + 1
+                                      : command_line.find(' ');
+  if (end == std::string::npos || end == 0) return "";
+  size_t start = command_line.find_first_not_of(" \t", end);
+  return start == std::string::npos ? "" : command_line.substr(start);
+}
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::SetEnvironmentVariableA(kCommandLineFileVariable, RecordPath().c_str()); }
+  void TearDown() override { ::SetEnvironmentVariableA(kCommandLineFileVariable, nullptr); }
+
+  std::string RecordPath() const { return scratch_.Path("command_line.txt"); }
+
+  // The command line that the recorder wrote, once it has; empty when it
+  // does not come within the patience of a busy machine.
+  std::string AwaitRecord() const {
+    for (int waited_ms = 0; waited_ms < 20000; waited_ms += 50) {
+      if (std::filesystem::exists(RecordPath())) return ReadFileBytes(RecordPath());
+      ::Sleep(50);
+    }
+    return "";
+  }
+
+  ScratchDir scratch_;
+};
+
+struct LaunchCase {
+  const char* name;
+  Launch launch;
+  std::string parameters;
+};
+
+TEST_F(LaunchTest, ParametersReachTheProgramIntact) {
+  // Under Wine the user is an administrator, so LaunchInstaller opens the
+  // program directly with the parameters.
+  const LaunchCase cases[] = {
+      {"LaunchInstaller", LaunchInstaller, "with space \"q\""},
+      {"LaunchInstaller", LaunchInstaller, ""},
+      {"ShellRunElevated", ShellRunElevated, "with space \"q\""},
+  };
+  for (const LaunchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with \"" + c.parameters + "\"");
+    std::filesystem::remove(RecordPath());
+    c.launch(CommandLineRecorderPath(), c.parameters, nullptr);
+    std::string command_line = AwaitRecord();
+    ASSERT_NE(command_line, "") << "the program did not run";
+    EXPECT_EQ(ParametersOf(command_line), c.parameters) << command_line;
+  }
+}
+
+// The system's text for `code` as FormatMessageA gives it, without the
+// trailing line break, blanks and full stop.
+std::string TrimmedFormatMessage(DWORD code) {
+  char buffer[512];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, length);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
+  const std::string text = TrimmedFormatMessage(ERROR_FILE_NOT_FOUND);
+  ASSERT_NE(text, "");
+  const std::pair<const char*, Launch> launches[] = {
+      {"ShellRunElevated", ShellRunElevated},
+      {"LaunchInstaller", LaunchInstaller},
+  };
+  for (const auto& [name, launch] : launches) {
+    SCOPED_TRACE(name);
+    try {
+      launch(scratch_.Path("missing.exe"), "", nullptr);
+      ADD_FAILURE() << "no error raised";
+    } catch (const EOSError& error) {
+      EXPECT_EQ(error.Code(), 2u);
+      EXPECT_EQ(error.Message(), "System Error.  Code: 2.\r\n" + text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,147 @@
+// Ending real processes by name: copies of a sleeping helper program,
+// started under the names to look for and under others.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/handle-win32.h"
+#include "process/image_name.h"
+#include "process/terminate.h"
+#include "tests/process/helper_programs.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::ScratchDir;
+using testing::SleeperPath;
+using testing::TerminateOwnNamePath;
+
+// Long enough for any start or end on a busy machine; only a guard.
+constexpr DWORD kPatienceMs = 60000;
+
+// Starts `path` with `arguments`; an empty handle when it cannot.
+KernelHandle StartProcess(const std::string& path, const std::string& arguments) {
+  std::string command_line = "\"" + path + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info))
+    return KernelHandle();
+  KernelHandle thread(info.hThread);
+  return KernelHandle(info.hProcess);
+}
+
+// Waits for the end of `process`; its exit code, or STILL_ACTIVE when the
+// end does not come.
+DWORD AwaitExitCode(const KernelHandle& process) {
+  DWORD code = STILL_ACTIVE;
+  if (::WaitForSingleObject(process.Get(), kPatienceMs) == WAIT_OBJECT_0)
+    ::GetExitCodeProcess(process.Get(), &code);
+  return code;
+}
+
+// A copy of the sleeper at `path`, running until ended; the destructor ends
+// it if the test did not.
+class Sleeper {
+ public:
+  explicit Sleeper(const std::string& path) : path_(path) {
+    static int counter = 0;
+    const std::string test_id = std::to_string(::GetCurrentProcessId());
+    const std::string event_name = "kelvo-sleeper-" + test_id + "-" + std::to_string(++counter);
+    KernelHandle ready(::CreateEventA(nullptr, TRUE, FALSE, event_name.c_str()));
+    if (!::CopyFileA(SleeperPath().c_str(), path.c_str(), FALSE)) return;
+    process_ = StartProcess(path, event_name + " " + test_id);
+    if (!process_) return;
+    // Ready, or ended early: whichever comes first.
+    HANDLE either[] = {ready.Get(), process_.Get()};
+    running_ = ::WaitForMultipleObjects(2, either, FALSE, kPatienceMs) == WAIT_OBJECT_0;
+  }
+  ~Sleeper() {
+    if (!IsRunning()) return;
+    End(1);
+    AwaitExitCode();  // so that its file can be removed
+  }
+
+  const std::string& Path() const { return path_; }
+  bool StartedRunning() const { return running_; }
+  bool IsRunning() const {
+    return process_ && ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
+  }
+  DWORD AwaitExitCode() const { return kelvo::AwaitExitCode(process_); }
+  void End(UINT exit_code) { ::TerminateProcess(process_.Get(), exit_code); }
+
+ private:
+  std::string path_;
+  KernelHandle process_;
+  bool running_ = false;
+};
+
+struct TerminateStep {
+  std::string target;
+  std::vector<size_t> ended;  // indexes into the started sleepers
+};
+
+TEST(TerminateProcessesByNameTest, EndsEveryMatchWithCodeZeroAndSparesOthers) {
+  ScratchDir scratch;
+  // Each in its own directory: the case variants name the same file.
+  const std::string names[] = {"GlintframeInst.exe", "glintframeINST.EXE", "install.dat",
+                               "NotGlintframeInst.exe"};
+  const size_t kUnrelated = 3;
+  std::vector<std::unique_ptr<Sleeper>> sleepers;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    std::filesystem::create_directory(scratch.Root() / std::to_string(i));
+    sleepers.push_back(
+        std::make_unique<Sleeper>(scratch.Path(std::to_string(i) + "\\" + names[i])));
+    ASSERT_TRUE(sleepers.back()->StartedRunning()) << sleepers.back()->Path();
+  }
+
+  const TerminateStep steps[] = {
+      {"NoSuchProgram.exe", {}},
+      {"GlintframeInst.exe", {0, 1}},
+      {"install.dat", {2}},
+  };
+  std::vector<bool> expect_ended(sleepers.size(), false);
+  for (const TerminateStep& step : steps) {
+    SCOPED_TRACE("target " + step.target);
+    for (size_t i : step.ended) {
+      ASSERT_TRUE(sleepers[i]->IsRunning()) << sleepers[i]->Path() << " ended too early";
+      expect_ended[i] = true;
+    }
+    int result = TerminateProcessesByName(step.target);
+    EXPECT_EQ(result != 0, !step.ended.empty()) << "result " << result;
+    for (size_t i : step.ended) EXPECT_EQ(sleepers[i]->AwaitExitCode(), 0u) << sleepers[i]->Path();
+    for (size_t i = 0; i < sleepers.size(); ++i) {
+      if (!expect_ended[i]) {
+        EXPECT_TRUE(sleepers[i]->IsRunning()) << sleepers[i]->Path();
+      }
+    }
+  }
+  // The unrelated one was never touched: it ends only now, with our code.
+  sleepers[kUnrelated]->End(77);
+  EXPECT_EQ(sleepers[kUnrelated]->AwaitExitCode(), 77u);
+}
+
+// A caller that ended itself would leave with code 0, which a test program
+// cannot tell from success; so a probe program makes the call instead.
+TEST(TerminateProcessesByNameTest, CallerSparesItselfButEndsItsNamesakes) {
+  ScratchDir scratch;
+  const std::string probe = TerminateOwnNamePath();
+  std::filesystem::create_directory(scratch.Root() / "namesake");
+  Sleeper namesake(scratch.Path("namesake\\" + FileNamePart(probe)));
+  ASSERT_TRUE(namesake.StartedRunning()) << namesake.Path();
+
+  KernelHandle caller = StartProcess(probe, "");
+  ASSERT_TRUE(caller) << probe;
+  EXPECT_EQ(AwaitExitCode(caller), 41u) << "40: namesake not ended; 0: the caller ended itself";
+  EXPECT_EQ(namesake.AwaitExitCode(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvo
