@@ -4,17 +4,21 @@
 # peak memory of each, and fails when the two digests differ. Times are
 # reported, never asserted.
 # usage: bench/md5/bench-md5.sh [--wine] [MiB]   (default 1024)
-#   --wine  runs build/win64/kelvo-pack.exe through scripts/wine-run instead
-#           of build/native/kelvo-pack (the peak memory then includes Wine).
+#   --wine  runs build/win32/kelvo-pack.exe (the shipped 32-bit build) through
+#           scripts/wine-run instead of build/native/kelvo-pack (the time and
+#           the peak memory then include starting Wine).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine=0
 if [ "${1:-}" = --wine ]; then wine=1; shift; fi
 mib=${1:-1024}
 if [ $wine = 1 ]; then
-  pack=$root/build/win64/kelvo-pack.exe
+  pack=$root/build/win32/kelvo-pack.exe
   run_pack=("$root/scripts/wine-run" "$pack")
   label="kelvo-pack.exe md5 (Wine)"
+  # Keep one wineserver for the prefix across the runs (it leaves by itself
+  # 30 s after the last one), so the times hold no server start-up.
+  WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}" /usr/lib/wine/wineserver -p 30 || true
 else
   pack=$root/build/native/kelvo-pack
   run_pack=("$pack")

@@ -31,20 +31,21 @@ echo "packing $mib MiB at level 9 ..."
 rm -f "$work/text.bin" "$work/random.bin"
 ls -l "$work/container.dat" | awk '{printf "container: %d bytes\n", $5}'
 
-best() {  # best wall time of 3 runs, in seconds; the command's peak RSS in KiB
-  local best_time=999999 rss=0
-  for _ in 1 2 3; do
-    rm -rf "$work/out" && mkdir "$work/out"
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
-    read -r t m <"$work/time"
-    best_time=$(python3 -c "print(min($best_time, $t))")
-    rss=$m
-  done
-  echo "$best_time $rss"
+once() {  # one run into an empty output folder: wall time in seconds, peak RSS in KiB
+  rm -rf "$work/out" && mkdir "$work/out"
+  sync  # the previous run's output is written back before, not during, this one
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+  cat "$work/time"
 }
 cat "$work/container.dat" >/dev/null  # warm the page cache
-read -r ours ours_rss < <(best "$pack" unpack "$work/container.dat" "$work/out")
-read -r ref ref_rss < <(best "$reference" "$work/container.dat" "$work/out/reference.bin")
+# Best of 3 each, the two alternating so that neither gets the quieter moments.
+ours=999999 ref=999999 ours_rss=0 ref_rss=0
+for _ in 1 2 3; do
+  read -r t m < <(once "$pack" unpack "$work/container.dat" "$work/out")
+  ours=$(python3 -c "print(min($ours, $t))") ours_rss=$((m > ours_rss ? m : ours_rss))
+  read -r t m < <(once "$reference" "$work/container.dat" "$work/out/reference.bin")
+  ref=$(python3 -c "print(min($ref, $t))") ref_rss=$((m > ref_rss ? m : ref_rss))
+done
 printf 'kelvo-pack unpack : %6.2f s  peak %6d KiB\n' "$ours" "$ours_rss"
 printf 'plain zlib inflate: %6.2f s  peak %6d KiB\n' "$ref" "$ref_rss"
 python3 -c "print('ratio unpack/inflate: %.3f' % ($ours / $ref))"

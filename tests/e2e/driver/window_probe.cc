@@ -165,18 +165,20 @@ int SampleProgress(DWORD timeout_ms) {
     std::printf("found=0\n");
     return 1;
   }
-  HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
-  HWND run = ::GetDlgItem(setup, kelvo::kBtnRunId);
+  // The window exists before its controls do: look them up on every turn.
+  HWND run = nullptr;
   std::vector<int> seen;
   while (::IsWindow(setup) && time_left()) {
+    HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
+    run = ::GetDlgItem(setup, kelvo::kBtnRunId);
     DWORD_PTR position = 0;
     if (Send(bar, PBM_GETPOS, 0, 0, &position) &&
         (seen.empty() || seen.back() != static_cast<int>(position)))
       seen.push_back(static_cast<int>(position));
-    if (::IsWindowVisible(run)) break;
+    if (run && ::IsWindowVisible(run)) break;
     ::Sleep(5);
   }
-  std::printf("found=1\nready=%d\nprogress_seen=", ::IsWindow(setup) && ::IsWindowVisible(run));
+  std::printf("found=1\nready=%d\nprogress_seen=", run && ::IsWindowVisible(run) ? 1 : 0);
   for (size_t i = 0; i < seen.size(); ++i) std::printf(i ? " %d" : "%d", seen[i]);
   std::printf("\n");
   return 0;
