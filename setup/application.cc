@@ -89,10 +89,8 @@ void TApplication::CreateHandle() {
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wparam,
                                           LPARAM lparam) {
-  TApplication* application = WindowObject<TApplication>(window, message, lparam);
+  TApplication* application = WindowObject(window, message, lparam, &TApplication::window_);
   if (!application) return ::DefWindowProcA(window, message, wparam, lparam);
-  if (message == WM_NCCREATE) application->window_.Reset(window);
-  if (message == WM_NCDESTROY) application->window_.Release();
   try {
     return application->WndProc(message, wparam, lparam);
   } catch (...) {

@@ -51,10 +51,8 @@ void TForm::CreateHandle() {
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  TForm* form = WindowObject<TForm>(window, message, lparam);
+  TForm* form = WindowObject(window, message, lparam, &TForm::window_);
   if (!form) return ::DefWindowProcA(window, message, wparam, lparam);
-  if (message == WM_NCCREATE) form->window_.Reset(window);
-  if (message == WM_NCDESTROY) form->window_.Release();
   // Exceptions must not unwind through the system's frames.
   try {
     return form->WndProc(message, wparam, lparam);

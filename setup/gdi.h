@@ -59,15 +59,20 @@ class SelectedObject {
 };
 
 // The object registered for a window by its creation parameters: windows of
-// our own classes keep a pointer to their C++ object in GWLP_USERDATA.
+// our own classes keep a pointer to their C++ object in GWLP_USERDATA. The
+// object's `owner` member takes the window on WM_NCCREATE and lets go of it
+// on WM_NCDESTROY, when the system destroys it.
 template <class T>
-T* WindowObject(HWND window, UINT message, LPARAM lparam) {
+T* WindowObject(HWND window, UINT message, LPARAM lparam, Window T::*owner) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
     ::SetWindowLongPtrA(window, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  return reinterpret_cast<T*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  T* object = reinterpret_cast<T*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (object && message == WM_NCCREATE) (object->*owner).Reset(window);
+  if (object && message == WM_NCDESTROY) (object->*owner).Release();
+  return object;
 }
 
 }  // namespace kelvo

@@ -75,10 +75,8 @@ TPictureButton::TPictureButton(HWND parent, int id, const Bounds& bounds, int bi
 
 LRESULT CALLBACK TPictureButton::WindowProc(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam) {
-  TPictureButton* button = WindowObject<TPictureButton>(window, message, lparam);
+  TPictureButton* button = WindowObject(window, message, lparam, &TPictureButton::window_);
   if (!button) return ::DefWindowProcA(window, message, wparam, lparam);
-  if (message == WM_NCCREATE) button->window_.Reset(window);
-  if (message == WM_NCDESTROY) button->window_.Release();
   return button->WndProc(message, wparam, lparam);
 }
 
