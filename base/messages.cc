@@ -1,5 +1,6 @@
 #include "base/messages.h"
 
+#include "base/exception.h"
 #include "base/system.h"
 
 namespace kelvo {
@@ -38,5 +39,9 @@ std::string FileErrorMessage(const char* pattern, const std::string& path,
                              unsigned long code) {
   return FormatText(pattern, {FullPathName(path), TrimmedSystemText(code)});
 }
+
+void RaiseOSError(unsigned long code) { throw EOSError(code, OSErrorMessage(code)); }
+
+void RaiseLastOSError() { RaiseOSError(LastErrorCode()); }
 
 }  // namespace kelvo

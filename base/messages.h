@@ -28,6 +28,12 @@ std::string TrimmedSystemText(unsigned long code);
 // "System Error.  Code: N.\r\n<text>", or the generic text for code 0.
 std::string OSErrorMessage(unsigned long code);
 
+// Raises EOSError for `code`, with OSErrorMessage(code) as its message.
+[[noreturn]] void RaiseOSError(unsigned long code);
+
+// The same for the calling thread's last failed system call.
+[[noreturn]] void RaiseLastOSError();
+
 // `pattern` (kCannotCreateFile or kCannotOpenFile) filled with the full path
 // of `path` and the system's text for `code`.
 std::string FileErrorMessage(const char* pattern, const std::string& path,

@@ -59,8 +59,6 @@ UniqueSid AdministratorsSid() {
   return UniqueSid(sid);
 }
 
-[[noreturn]] void RaiseOSError(unsigned long code) { throw EOSError(code, OSErrorMessage(code)); }
-
 }  // namespace
 
 bool IsAdministrator() {
@@ -88,7 +86,7 @@ void ShellRunElevated(const std::string& file_name, const std::string& parameter
   info.lpParameters = parameters.c_str();
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExA(&info)) RaiseOSError(::GetLastError());
+  if (!::ShellExecuteExA(&info)) RaiseLastOSError();
 }
 
 void LaunchInstaller(const std::string& file_name, const std::string& parameters,

@@ -77,14 +77,14 @@ void TApplication::CreateHandle() {
   window_class.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(KELVO_IDI_APPLICATION));
   window_class.lpszClassName = kApplicationWindowClass;
   if (!::RegisterClassExA(&window_class))
-    throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+    RaiseLastOSError();
   // Zero-sized at the screen's centre: it only carries the title and icon
   // for the task bar, and message boxes centre over it.
   ::CreateWindowExA(0, kApplicationWindowClass, title_.c_str(),
                     WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                     ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
                     0, 0, nullptr, nullptr, instance, this);
-  if (!window_) throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+  if (!window_) RaiseLastOSError();
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wparam,

@@ -11,11 +11,6 @@ namespace {
 
 constexpr char kNotEnoughTimers[] = "Not enough timers available";
 
-[[noreturn]] void RaiseLastOSError() {
-  unsigned long code = LastErrorCode();
-  throw EOSError(code, OSErrorMessage(code));
-}
-
 HWND CreateChild(HWND parent, int id, const char* window_class, DWORD style,
                  const Bounds& bounds, const char* text = "") {
   HWND child = ::CreateWindowExA(0, window_class, text, WS_CHILD | style, bounds.left,
@@ -37,7 +32,7 @@ void LoadCommonControls() {
       reinterpret_cast<void*>(::GetProcAddress(module, "InitCommonControlsEx")));
   if (!init) RaiseLastOSError();
   INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
-  if (!init(&classes)) throw EOSError(0, OSErrorMessage(0));
+  if (!init(&classes)) RaiseOSError(0);
 }
 
 TLabel::TLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size,

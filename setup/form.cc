@@ -36,7 +36,7 @@ void TForm::RegisterWindowClass() const {
   window_class.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   window_class.lpszClassName = layout_.class_name;
   if (!::RegisterClassExA(&window_class))
-    throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+    RaiseLastOSError();
 }
 
 void TForm::CreateHandle() {
@@ -47,7 +47,7 @@ void TForm::CreateHandle() {
                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, layout_.left, layout_.top,
                     layout_.width, layout_.height, Application.Handle(), nullptr,
                     ::GetModuleHandleA(nullptr), this);
-  if (!window_) throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+  if (!window_) RaiseLastOSError();
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -65,12 +65,12 @@ TPictureButton::TPictureButton(HWND parent, int id, const Bounds& bounds, int bi
     description.lpszClassName = kPictureButtonClass;
     return ::RegisterClassExA(&description);
   }();
-  if (!window_class) throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+  if (!window_class) RaiseLastOSError();
   ::CreateWindowExA(0, kPictureButtonClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0),
                     bounds.left, bounds.top, bounds.width, bounds.height, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                     ::GetModuleHandleA(nullptr), this);
-  if (!window_) throw EOSError(LastErrorCode(), OSErrorMessage(LastErrorCode()));
+  if (!window_) RaiseLastOSError();
 }
 
 LRESULT CALLBACK TPictureButton::WindowProc(HWND window, UINT message, WPARAM wparam,
@@ -145,11 +145,13 @@ void TPictureButton::OnMouseMove(POINT point) {
   bool inside = Contains(point);
   if (inside == hovered_) return;
   hovered_ = inside;
-  if (inside && !pressed_) {
-    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, Handle(), 0};
-    ::TrackMouseEvent(&track);
-  }
+  if (inside && !pressed_) TrackMouseLeave();
   Redraw();
+}
+
+void TPictureButton::TrackMouseLeave() {
+  TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, Handle(), 0};
+  ::TrackMouseEvent(&track);
 }
 
 void TPictureButton::OnMouseLeave() {
@@ -170,10 +172,7 @@ void TPictureButton::OnLeftButtonUp(POINT point) {
   bool click = Contains(point);
   ::ReleaseCapture();  // OnCaptureChanged ends the press
   hovered_ = click;
-  if (click) {
-    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, Handle(), 0};
-    ::TrackMouseEvent(&track);
-  }
+  if (click) TrackMouseLeave();
   Redraw();
   if (click)
     ::SendMessageA(::GetParent(Handle()), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),

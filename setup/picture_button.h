@@ -32,6 +32,8 @@ class TPictureButton {
   void OnPaint();
   void OnMouseMove(POINT point);
   void OnMouseLeave();
+  // Asks for WM_MOUSELEAVE once the pointer leaves the button.
+  void TrackMouseLeave();
   void OnLeftButtonDown();
   void OnLeftButtonUp(POINT point);
   void OnCaptureChanged();
