@@ -19,56 +19,41 @@ std::string NativePath(std::string path) {
   return path;
 }
 
-intptr_t OpenDescriptor(const std::string& path, int flags) {
+int OpenDescriptor(const std::string& path, int flags) {
   return ::open(NativePath(path).c_str(), flags | O_CLOEXEC, 0666);
 }
 
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
+
 }  // namespace
 
-const intptr_t File::kNoFile = -1;
+intptr_t FileDescriptorTraits::Invalid() { return -1; }
+void FileDescriptorTraits::Close(intptr_t handle) { ::close(Descriptor(handle)); }
 
 File File::Create(const std::string& path) {
-  intptr_t fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd == kNoFile) {
-    int code = errno;
-    throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, code));
-  }
-  return File(fd);
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, errno));
+  return File(fd, path);
+}
+
+File File::CreateNew(const std::string& path) {
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, errno));
+  return File(fd, path);
 }
 
 File File::OpenExclusive(const std::string& path) {
-  intptr_t fd = OpenDescriptor(path, O_RDONLY);
-  if (fd == kNoFile) {
-    int code = errno;
-    throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, code));
-  }
-  return File(fd);
+  int fd = OpenDescriptor(path, O_RDONLY);
+  if (fd < 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  return File(fd, path);
 }
 
 File File::OpenDenyWrite(const std::string& path) { return OpenExclusive(path); }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoFile; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNoFile;
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
-void File::Close() {
-  if (handle_ != kNoFile) ::close(static_cast<int>(handle_));
-  handle_ = kNoFile;
-}
-
 size_t File::Read(void* buffer, size_t count) {
   ssize_t done;
   do {
-    done = ::read(static_cast<int>(handle_), buffer, count);
+    done = ::read(Descriptor(handle_.Get()), buffer, count);
   } while (done < 0 && errno == EINTR);
   return done < 0 ? 0 : static_cast<size_t>(done);
 }
@@ -76,7 +61,7 @@ size_t File::Read(void* buffer, size_t count) {
 size_t File::Write(const void* data, size_t count) {
   size_t written = 0;
   while (written < count) {
-    ssize_t done = ::write(static_cast<int>(handle_),
+    ssize_t done = ::write(Descriptor(handle_.Get()),
                            static_cast<const char*>(data) + written, count - written);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) break;
@@ -87,12 +72,12 @@ size_t File::Write(const void* data, size_t count) {
 
 int64_t File::Seek(int64_t distance, SeekOrigin origin) {
   static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  return ::lseek(static_cast<int>(handle_), distance, kWhence[static_cast<int>(origin)]);
+  return ::lseek(Descriptor(handle_.Get()), distance, kWhence[static_cast<int>(origin)]);
 }
 
 int64_t File::Size() {
   struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0) return -1;
+  if (::fstat(Descriptor(handle_.Get()), &info) != 0) return -1;
   return info.st_size;
 }
 
@@ -103,6 +88,20 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateOneDirectory(const std::string& path) {
   return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
+    throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, errno));
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(NativePath(a).c_str(), &first) == 0 &&
+         ::stat(NativePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 }  // namespace kelvo

@@ -2,102 +2,135 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/exception.h"
+#include "base/handle-win32.h"
 #include "base/messages.h"
+#include "base/unicode-win32.h"
 
 namespace kelvo {
 namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-intptr_t OpenHandle(const std::string& path, DWORD access, DWORD share,
-                    DWORD disposition) {
-  HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr,
-                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return reinterpret_cast<intptr_t>(handle);
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return ::CreateFileW(Widen(path).c_str(), access, share, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+intptr_t AsInteger(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 }  // namespace
 
-const intptr_t File::kNoFile = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+intptr_t FileDescriptorTraits::Invalid() { return AsInteger(INVALID_HANDLE_VALUE); }
+void FileDescriptorTraits::Close(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
 
 File File::Create(const std::string& path) {
-  intptr_t handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-  if (handle == kNoFile)
+  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE)
     throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ::GetLastError()));
-  return File(handle);
+  return File(AsInteger(handle), path);
+}
+
+File File::CreateNew(const std::string& path) {
+  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE)
+    throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ::GetLastError()));
+  return File(AsInteger(handle), path);
 }
 
 File File::OpenExclusive(const std::string& path) {
-  intptr_t handle = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
-  if (handle == kNoFile)
+  HANDLE handle = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE)
     throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
-  return File(handle);
+  return File(AsInteger(handle), path);
 }
 
 File File::OpenDenyWrite(const std::string& path) {
-  intptr_t handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-  if (handle == kNoFile)
+  HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE)
     throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
-  return File(handle);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoFile; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNoFile;
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
-void File::Close() {
-  if (handle_ != kNoFile) ::CloseHandle(AsHandle(handle_));
-  handle_ = kNoFile;
+  return File(AsInteger(handle), path);
 }
 
 size_t File::Read(void* buffer, size_t count) {
   DWORD done = 0;
-  if (!::ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(count), &done, nullptr))
+  if (!::ReadFile(AsHandle(handle_.Get()), buffer, static_cast<DWORD>(count), &done, nullptr))
     return 0;
   return done;
 }
 
 size_t File::Write(const void* data, size_t count) {
-  DWORD done = 0;
-  if (!::WriteFile(AsHandle(handle_), data, static_cast<DWORD>(count), &done, nullptr))
-    return 0;
-  return done;
+  // In slices: one WriteFile of a very large buffer can fail for lack of
+  // system memory where several smaller ones succeed.
+  constexpr size_t kSlice = 64 << 20;
+  size_t written = 0;
+  while (written < count) {
+    DWORD wanted = static_cast<DWORD>(std::min(kSlice, count - written));
+    DWORD done = 0;
+    if (!::WriteFile(AsHandle(handle_.Get()), static_cast<const char*>(data) + written, wanted,
+                     &done, nullptr) ||
+        done == 0)
+      break;
+    written += done;
+  }
+  return written;
 }
 
 int64_t File::Seek(int64_t distance, SeekOrigin origin) {
   static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
-  LONG high = static_cast<LONG>(distance >> 32);
-  ::SetLastError(NO_ERROR);
-  DWORD low = ::SetFilePointer(AsHandle(handle_), static_cast<LONG>(distance), &high,
-                               kMethods[static_cast<int>(origin)]);
-  if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) return -1;
-  return (static_cast<int64_t>(high) << 32) | low;
+  LARGE_INTEGER move, position;
+  move.QuadPart = distance;
+  if (!::SetFilePointerEx(AsHandle(handle_.Get()), move, &position,
+                          kMethods[static_cast<int>(origin)]))
+    return -1;
+  return position.QuadPart;
 }
 
 int64_t File::Size() {
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(AsHandle(handle_), &size)) return -1;
+  if (!::GetFileSizeEx(AsHandle(handle_.Get()), &size)) return -1;
   return size.QuadPart;
 }
 
 bool DirectoryExists(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool CreateOneDirectory(const std::string& path) {
-  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, ::GetLastError()));
+}
+
+namespace {
+
+// The volume and index that identify an existing file; false when it
+// cannot be opened even for its attributes.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  FileHandle file(::CreateFileW(Widen(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file && ::GetFileInformationByHandle(file.Get(), info);
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace kelvo

@@ -1,6 +1,6 @@
 // The narrow file layer under the payload, the fingerprint and the tools.
-// One implementation per platform: file-win32.cc (CreateFileA and friends)
-// and file-posix.cc. Paths are ANSI texts; on POSIX a backslash separates
+// One implementation per platform: file-win32.cc (CreateFileW and friends)
+// and file-posix.cc. Paths are UTF-8 texts; on POSIX a backslash separates
 // directories too, as it does on Windows.
 #pragma once
 
@@ -8,9 +8,19 @@
 #include <cstdint>
 #include <string>
 
+#include "base/unique_handle.h"
+
 namespace kelvo {
 
 enum class SeekOrigin { kBegin, kCurrent, kEnd };
+
+// A file handle (Win32) or descriptor (POSIX), held as an integer so that
+// this header stays portable; each platform file defines both functions.
+struct FileDescriptorTraits {
+  using Type = intptr_t;
+  static Type Invalid();
+  static void Close(Type handle);
+};
 
 // Move-only owner of one open file; closes it on every path.
 class File {
@@ -18,37 +28,48 @@ class File {
   // Read and write, shared with nobody; an existing file is emptied.
   // Raises EFCreateError ("Cannot create file ...").
   static File Create(const std::string& path);
+  // As Create, but fails when `path` exists already.
+  static File CreateNew(const std::string& path);
   // Read only, shared with nobody; the file must exist. Raises EFOpenError.
   static File OpenExclusive(const std::string& path);
   // Read only; others may read but not write meanwhile. Raises EFOpenError.
   static File OpenDenyWrite(const std::string& path);
 
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
+  File(File&&) noexcept = default;
+  File& operator=(File&&) noexcept = default;
 
+  const std::string& Path() const { return path_; }
   // Bytes delivered; fewer than `count` at the end, 0 at the end or on a
   // failure (LastErrorCode() then tells which).
   size_t Read(void* buffer, size_t count);
-  // Bytes written; 0 on a failure.
+  // Bytes written; fewer on a failure (LastErrorCode() then tells why).
   size_t Write(const void* data, size_t count);
+  // Writes all of `data`, or raises EWriteError naming the file and the
+  // system's reason ("Cannot write file ...").
+  void WriteAll(const void* data, size_t count);
   // Moves the position and returns the new one, or -1 on a failure.
   int64_t Seek(int64_t distance, SeekOrigin origin);
   // The file's size in bytes, or -1 on a failure.
   int64_t Size();
-  void Close();
+  void Close() { handle_.Reset(); }
 
  private:
-  explicit File(intptr_t handle) : handle_(handle) {}
-  static const intptr_t kNoFile;
-  intptr_t handle_;
+  File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  UniqueHandle<FileDescriptorTraits> handle_;
+  std::string path_;
 };
 
 // True when `path` names an existing directory.
 bool DirectoryExists(const std::string& path);
 // Creates the one directory `path`; false on a failure.
 bool CreateOneDirectory(const std::string& path);
+// Deletes the file `path`; false on a failure.
+bool RemoveFile(const std::string& path);
+// Puts the file `from` in the place of `to`, replacing a file there.
+// Raises EOSError-derived EWriteError naming `to` and the system's reason.
+void RenameReplacing(const std::string& from, const std::string& to);
+// True when both paths name the same existing file, however spelled
+// (links, case, relative or absolute).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace kelvo

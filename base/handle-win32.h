@@ -1,41 +1,11 @@
-// Move-only owners of Win32 handles. The traits say which value means
-// "no handle" (NULL for most kernel objects, INVALID_HANDLE_VALUE for files
-// and snapshots) and how to release one.
+// Owners of Win32 kernel handles, built on UniqueHandle.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "base/unique_handle.h"
 
 namespace kelvo {
-
-template <class Traits>
-class UniqueHandle {
- public:
-  using Type = typename Traits::Type;
-  UniqueHandle() = default;
-  explicit UniqueHandle(Type handle) : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { Reset(Traits::Invalid()); }
-
-  Type Get() const { return handle_; }
-  bool IsValid() const { return handle_ != Traits::Invalid(); }
-  explicit operator bool() const { return IsValid(); }
-  Type Release() { return std::exchange(handle_, Traits::Invalid()); }
-  void Reset(Type handle) {
-    if (IsValid()) Traits::Close(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Type handle_ = Traits::Invalid();
-};
 
 struct NullHandleTraits {
   using Type = HANDLE;
@@ -49,9 +19,11 @@ struct InvalidValueHandleTraits {
   static void Close(Type handle) { ::CloseHandle(handle); }
 };
 
-// Process, thread and token handles.
+// Process, thread, token and event handles.
 using KernelHandle = UniqueHandle<NullHandleTraits>;
-// Files and Toolhelp snapshots.
+// A file opened with CreateFileW.
 using FileHandle = UniqueHandle<InvalidValueHandleTraits>;
+// A Toolhelp snapshot of the running processes.
+using SnapshotHandle = UniqueHandle<InvalidValueHandleTraits>;
 
 }  // namespace kelvo

@@ -8,6 +8,8 @@ namespace kelvo {
 inline constexpr char kResourceNotFound[] = "Resource %s not found";
 inline constexpr char kCannotCreateFile[] = "Cannot create file \"%s\". %s";
 inline constexpr char kCannotOpenFile[] = "Cannot open file \"%s\". %s";
+inline constexpr char kCannotWriteFile[] = "Cannot write file \"%s\". %s";
+inline constexpr char kCannotReplaceFile[] = "Cannot replace file \"%s\". %s";
 inline constexpr char kStreamReadError[] = "Stream read error";
 inline constexpr char kStreamWriteError[] = "Stream write error";
 inline constexpr char kUnableToCreateDirectory[] = "Unable to create directory";
@@ -34,7 +36,7 @@ std::string OSErrorMessage(unsigned long code);
 // The same for the calling thread's last failed system call.
 [[noreturn]] void RaiseLastOSError();
 
-// `pattern` (kCannotCreateFile or kCannotOpenFile) filled with the full path
+// `pattern` (kCannotCreateFile, kCannotOpenFile, ...) filled with the full path
 // of `path` and the system's text for `code`.
 std::string FileErrorMessage(const char* pattern, const std::string& path,
                              unsigned long code);

@@ -1,16 +1,19 @@
-// Path texts in the ANSI code page, where a '\' or ':' byte that is the
-// second byte of a two-byte character is no delimiter.
+// Path texts in UTF-8, where '\' and ':' never occur inside a multi-byte
+// character, so a plain byte search finds the delimiters.
 #pragma once
 
 #include <string>
 
 namespace kelvo {
 
-// Index of the last byte of `text` that is one of `delimiters` and not the
-// trail byte of a two-byte character; std::string::npos when there is none.
+// Index of the last byte of `text` that is one of `delimiters`;
+// std::string::npos when there is none.
 size_t LastDelimiter(const std::string& text, const char* delimiters);
 
 // `path` up to and including its last '\' or ':'.
 std::string ExtractFilePath(const std::string& path);
+
+// `path` after its last '\' or ':' (all of it when it has neither).
+std::string ExtractFileName(const std::string& path);
 
 }  // namespace kelvo

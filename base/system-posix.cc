@@ -21,7 +21,4 @@ std::string FullPathName(const std::string& path) {
   return full + path;
 }
 
-// The native build works in a single-byte code page.
-bool IsLeadByte(unsigned char) { return false; }
-
 }  // namespace kelvo

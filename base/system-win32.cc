@@ -2,31 +2,30 @@
 
 #include <windows.h>
 
+#include "base/unicode-win32.h"
+
 namespace kelvo {
 
 unsigned long LastErrorCode() { return ::GetLastError(); }
 
 std::string SystemMessageText(unsigned long code) {
-  char buffer[256];
-  DWORD length = ::FormatMessageA(
+  wchar_t buffer[256];
+  DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
           FORMAT_MESSAGE_ARGUMENT_ARRAY,
-      nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  return std::string(buffer, length);
+      nullptr, code, 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+  return Narrow(buffer, static_cast<int>(length));
 }
 
 std::string FullPathName(const std::string& path) {
-  char buffer[MAX_PATH];
-  char* file_part = nullptr;
-  DWORD length = ::GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &file_part);
+  std::wstring wide = Widen(path);
+  DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) return path;
-  if (length < sizeof buffer) return std::string(buffer, length);
-  std::string full(length, '\0');
-  length = ::GetFullPathNameA(path.c_str(), length, full.data(), &file_part);
+  std::wstring full(length, L'\0');
+  length = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
   full.resize(length);
-  return full;
+  return Narrow(full);
 }
-
-bool IsLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != 0; }
 
 }  // namespace kelvo

@@ -15,7 +15,4 @@ std::string SystemMessageText(unsigned long code);
 // `path` made absolute against the current directory.
 std::string FullPathName(const std::string& path);
 
-// True when `byte` starts a two-byte character in the ANSI code page.
-bool IsLeadByte(unsigned char byte);
-
 }  // namespace kelvo

@@ -39,7 +39,7 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
   if (progress) progress->EntryStarted(entry.name, entry.size);
   File output = File::Create(prefix + entry.name);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
-    if (output.Write(data, count) != count) throw EWriteError(kStreamWriteError);
+    output.WriteAll(data, count);
     if (progress) progress->BytesWritten(static_cast<int64_t>(count));
   });
 }

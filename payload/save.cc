@@ -8,8 +8,8 @@ namespace kelvo {
 void WritePayloadContainer(const PayloadView& payload,
                            const std::string& container_path) {
   File file = File::Create(container_path);
-  if (payload.size > 0 && file.Write(payload.data, payload.size) != payload.size)
-    throw EWriteError(kStreamWriteError);  // the file closes on the way out
+  // A short write names the file and the reason; what was written stays.
+  if (payload.size > 0) file.WriteAll(payload.data, payload.size);
 }
 
 }  // namespace kelvo

@@ -9,11 +9,16 @@ namespace kelvo {
 
 // The text of a fixed-size name field: the bytes before the first NUL, or
 // all `capacity` bytes when the field holds none.
-std::string TextBeforeNul(const char* field, size_t capacity);
+template <class Char>
+std::basic_string<Char> TextBeforeNul(const Char* field, size_t capacity) {
+  size_t length = 0;
+  while (length < capacity && field[length] != Char()) ++length;
+  return std::basic_string<Char>(field, length);
+}
 
 // The text after the last '\\' or ':' of `path` (all of it when there is
-// neither). '/' is no separator. A '\\' or ':' byte that is the second byte
-// of a double-byte character of the ANSI code page is no separator either.
+// neither). '/' is no separator. Names are UTF-8, so neither byte can be
+// part of a multi-byte character.
 std::string FileNamePart(const std::string& path);
 
 // `text` with 'a'..'z' turned into 'A'..'Z'. Every other byte, including

@@ -2,12 +2,13 @@
 
 #include <shellapi.h>
 
-#include <memory>
 #include <vector>
 
 #include "base/exception.h"
 #include "base/handle-win32.h"
 #include "base/messages.h"
+#include "base/unicode-win32.h"
+#include "process/launch_plan.h"
 
 namespace kelvo {
 namespace {
@@ -44,19 +45,36 @@ std::vector<BYTE> CurrentGroups() {
   return ReadGroups(token.Get());
 }
 
-struct SidDeleter {
-  void operator()(void* sid) const { ::FreeSid(sid); }
+// A SID built by AllocateAndInitializeSid, released with FreeSid.
+struct AllocatedSidTraits {
+  using Type = PSID;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type sid) { ::FreeSid(sid); }
 };
-using UniqueSid = std::unique_ptr<void, SidDeleter>;
+using AllocatedSid = UniqueHandle<AllocatedSidTraits>;
 
 // S-1-5-32-544, the local Administrators group; empty when it cannot be built.
-UniqueSid AdministratorsSid() {
+AllocatedSid AdministratorsSid() {
   SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
   PSID sid = nullptr;
   if (!::AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
                                   DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &sid))
-    return UniqueSid();
-  return UniqueSid(sid);
+    return AllocatedSid();
+  return AllocatedSid(sid);
+}
+
+// Starts `file_name` directly. ShellExecute answers a value above 32 on
+// success; on failure the last error says why, or else the value does
+// (some values, such as 2 for a missing file, are the system's codes).
+void ShellOpen(const std::string& file_name, const LaunchPlan& plan, HWND owner_window) {
+  ::SetLastError(ERROR_SUCCESS);
+  HINSTANCE instance = ::ShellExecuteW(owner_window, Widen(plan.verb).c_str(),
+                                       Widen(file_name).c_str(), Widen(plan.parameters).c_str(),
+                                       nullptr, plan.show_command);
+  INT_PTR value = reinterpret_cast<INT_PTR>(instance);
+  if (value > 32) return;
+  unsigned long code = ::GetLastError();
+  RaiseOSError(code != ERROR_SUCCESS ? code : static_cast<unsigned long>(value));
 }
 
 }  // namespace
@@ -64,44 +82,45 @@ UniqueSid AdministratorsSid() {
 bool IsAdministrator() {
   std::vector<BYTE> block = CurrentGroups();
   if (block.empty()) return false;
-  UniqueSid administrators = AdministratorsSid();
+  AllocatedSid administrators = AdministratorsSid();
   if (!administrators) return false;
   const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(block.data());
   // Membership alone counts: a deny-only entry is still a match.
   for (DWORD i = 0; i < groups->GroupCount; ++i) {
-    if (::EqualSid(administrators.get(), groups->Groups[i].Sid)) return true;
+    if (::EqualSid(administrators.Get(), groups->Groups[i].Sid)) return true;
   }
   return false;
 }
 
 void ShellRunElevated(const std::string& file_name, const std::string& parameters,
                       HWND owner_window) {
-  SHELLEXECUTEINFOA info{};
+  std::wstring wide_file = Widen(file_name);
+  std::wstring wide_parameters = Widen(parameters);
+  SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // Synchronous, and the caller reports failures itself.
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.hwnd = owner_window;
-  info.lpVerb = "runas";
-  info.lpFile = file_name.c_str();
-  info.lpParameters = parameters.c_str();
+  info.lpVerb = L"runas";
+  info.lpFile = wide_file.c_str();
+  info.lpParameters = wide_parameters.c_str();
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExA(&info)) RaiseLastOSError();
+  if (!::ShellExecuteExW(&info)) RaiseLastOSError();
+}
+
+void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window) {
+  HWND owner = plan.with_owner_window ? owner_window : nullptr;
+  if (plan.elevated) {
+    ShellRunElevated(file_name, plan.parameters, owner);
+  } else {
+    ShellOpen(file_name, plan, owner);
+  }
 }
 
 void LaunchInstaller(const std::string& file_name, const std::string& parameters,
                      HWND owner_window) {
-  if (!IsAdministrator()) {
-    ShellRunElevated(file_name, "", nullptr);
-    return;
-  }
-  HINSTANCE instance = ::ShellExecuteA(owner_window, "Open", file_name.c_str(),
-                                       parameters.c_str(), nullptr, SW_SHOW);
-  // Values up to 32 are errors; some (2 = SE_ERR_FNF) share the system's codes.
-  unsigned long code = ::GetLastError();
-  INT_PTR value = reinterpret_cast<INT_PTR>(instance);
-  if (value > 32) return;
-  RaiseOSError(code != 0 ? code : static_cast<unsigned long>(value));
+  CarryOutLaunch(PlanInstallerLaunch(IsAdministrator(), parameters), file_name, owner_window);
 }
 
 }  // namespace kelvo

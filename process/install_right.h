@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "process/launch_plan.h"
+
 namespace kelvo {
 
 // True when the current security context holds S-1-5-32-544.
@@ -14,8 +16,10 @@ bool IsAdministrator();
 void ShellRunElevated(const std::string& file_name, const std::string& parameters,
                       HWND owner_window);
 
-// Administrator: "Open" with `parameters` and `owner_window`; otherwise
-// ShellRunElevated without parameters or owner. Raises EOSError on failure.
+// Starts `file_name` as `plan` says. Raises EOSError when the start fails.
+void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window);
+
+// PlanInstallerLaunch for the current user, carried out.
 void LaunchInstaller(const std::string& file_name, const std::string& parameters,
                      HWND owner_window);
 

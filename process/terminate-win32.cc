@@ -4,13 +4,14 @@
 #include <tlhelp32.h>
 
 #include "base/handle-win32.h"
+#include "base/unicode-win32.h"
 #include "process/image_name.h"
 
 namespace kelvo {
 namespace {
 
 using CreateSnapshotFunction = HANDLE(WINAPI*)(DWORD flags, DWORD process_id);
-using WalkFunction = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
+using WalkFunction = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32W* entry);
 
 // The Toolhelp functions, looked up at run time so that the program still
 // starts on a kernel32 without them; then the process list is just empty.
@@ -31,8 +32,8 @@ Toolhelp BindToolhelp() {
   HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
   if (!kernel) return toolhelp;
   toolhelp.create_snapshot = Lookup<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
-  toolhelp.first = Lookup<WalkFunction>(kernel, "Process32First");
-  toolhelp.next = Lookup<WalkFunction>(kernel, "Process32Next");
+  toolhelp.first = Lookup<WalkFunction>(kernel, "Process32FirstW");
+  toolhelp.next = Lookup<WalkFunction>(kernel, "Process32NextW");
   return toolhelp;
 }
 
@@ -44,14 +45,14 @@ const Toolhelp& BoundToolhelp() {
 // A snapshot of the running processes; empty when Toolhelp is missing or
 // the snapshot fails (which some systems report as 0 rather than
 // INVALID_HANDLE_VALUE).
-FileHandle ProcessSnapshot(const Toolhelp& toolhelp) {
-  if (!toolhelp.create_snapshot) return FileHandle();
+SnapshotHandle ProcessSnapshot(const Toolhelp& toolhelp) {
+  if (!toolhelp.create_snapshot) return SnapshotHandle();
   HANDLE snapshot = toolhelp.create_snapshot(TH32CS_SNAPPROCESS, 0);
-  return FileHandle(snapshot ? snapshot : INVALID_HANDLE_VALUE);
+  return SnapshotHandle(snapshot ? snapshot : INVALID_HANDLE_VALUE);
 }
 
 // One step of the walk; false at its end or when the function is missing.
-bool Step(WalkFunction walk, const FileHandle& snapshot, PROCESSENTRY32& entry) {
+bool Step(WalkFunction walk, const SnapshotHandle& snapshot, PROCESSENTRY32W& entry) {
   return walk && walk(snapshot.Get(), &entry);
 }
 
@@ -68,16 +69,16 @@ int TerminateProcessesByName(const std::string& image_name) {
   int result = 0;
   try {
     const Toolhelp& toolhelp = BoundToolhelp();
-    FileHandle snapshot = ProcessSnapshot(toolhelp);
+    SnapshotHandle snapshot = ProcessSnapshot(toolhelp);
     if (!snapshot) return result;
     const DWORD own_id = ::GetCurrentProcessId();
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (bool more = Step(toolhelp.first, snapshot, entry); more;
          more = Step(toolhelp.next, snapshot, entry)) {
       // Ending ourselves would cut the setup short, whatever our own name is.
       if (entry.th32ProcessID == own_id) continue;
-      std::string exe_name = TextBeforeNul(entry.szExeFile, sizeof entry.szExeFile);
+      std::string exe_name = Narrow(TextBeforeNul(entry.szExeFile, MAX_PATH));
       if (ImageNameMatches(exe_name, image_name)) result = TerminateById(entry.th32ProcessID);
     }
   } catch (...) {

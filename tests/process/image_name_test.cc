@@ -1,10 +1,8 @@
 // The name rules by which processes are picked for ending.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "base/system.h"
 #include "process/image_name.h"
 
 namespace kelvo {
@@ -84,25 +82,14 @@ TEST(ImageNameTest, NameFieldEndsAtFirstNulOrFillsItsWholeSize) {
   EXPECT_EQ(TextBeforeNul(field, sizeof field), "");
 }
 
-// 0x95 0x5C is one character in code page 932; its second byte is '\\'.
-// The Windows build runs this once more under a Japanese code page, with
-// KELVO_EXPECT_DOUBLE_BYTE set so that a missing code page cannot pass.
-TEST(ImageNameTest, DoubleByteCharacterEndingInBackslashIsNoSeparator) {
-  if (!IsLeadByte(0x95)) {
-    if (std::getenv("KELVO_EXPECT_DOUBLE_BYTE")) FAIL() << "the code page is not double-byte";
-    GTEST_SKIP() << "the ANSI code page has no double-byte characters";
-  }
-  EXPECT_EQ(FileNamePart("C:\\dir\\\x95\\x.exe"), "\x95\\x.exe");
-  EXPECT_EQ(FileNamePart("\x95\\"), "\x95\\");
-  EXPECT_EQ(FileNamePart("\x95"), "\x95");
-  EXPECT_FALSE(ImageNameMatches("C:\\dir\\\x95\\x.exe", "x.exe"));
-  EXPECT_TRUE(ImageNameMatches("C:\\dir\\\x95\\x.exe", "\x95\\X.EXE"));
-}
-
-TEST(ImageNameTest, SingleByteCodePageSplitsAtEveryBackslash) {
-  if (IsLeadByte(0x95)) GTEST_SKIP() << "the ANSI code page has double-byte characters";
-  EXPECT_EQ(FileNamePart("C:\\dir\\\x95\\x.exe"), "x.exe");
-  EXPECT_TRUE(ImageNameMatches("C:\\dir\\\x95\\x.exe", "x.exe"));
+// Names are UTF-8: the bytes of a multi-byte character are never taken for
+// a separator, and its letters never change case.
+TEST(ImageNameTest, Utf8NamesSplitOnlyAtRealSeparators) {
+  const std::string kDir = "C:\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC\\";
+  EXPECT_EQ(FileNamePart(kDir + "x.exe"), "x.exe");
+  EXPECT_EQ(FileNamePart("\xEF\xBC\xBCx.exe"), "\xEF\xBC\xBCx.exe");  // fullwidth '\\'
+  EXPECT_TRUE(ImageNameMatches(kDir + "GlintframeInst.exe", "glintframeinst.exe"));
+  EXPECT_FALSE(ImageNameMatches("\xC5\x81.exe", "\xC5\x82.EXE"));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "base/file.h"
+
+#include "base/exception.h"
+#include "base/messages.h"
+#include "base/system.h"
+
+namespace kelvo {
+
+void File::WriteAll(const void* data, size_t count) {
+  if (Write(data, count) == count) return;
+  unsigned long code = LastErrorCode();
+  // A short write without a system error still names the file.
+  if (code == 0) throw EWriteError(FormatText(kCannotWriteFile, {FullPathName(path_), kStreamWriteError}));
+  throw EWriteError(FileErrorMessage(kCannotWriteFile, path_, code));
+}
+
+}  // namespace kelvo
