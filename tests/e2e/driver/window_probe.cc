@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "setup/control_ids.h"
+#include "setup/gdi.h"
 
 namespace {
 
@@ -73,6 +74,22 @@ void PrintControl(const char* key, HWND setup, int id) {
   HWND control = ::GetDlgItem(setup, id);
   std::printf("%s_visible=%d\n", key, control && ::IsWindowVisible(control) ? 1 : 0);
   PrintRect(key, control);
+}
+
+// The face Wine maps the form's font to (the form asks for "MS Sans Serif",
+// 11 pixels, any sans-serif face as a fallback). A font handle cannot be read
+// across processes, so the probe asks for the same font itself.
+std::string FormFontFace() {
+  kelvo::Font font(::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
+  kelvo::MemoryDC dc(::CreateCompatibleDC(nullptr));
+  char face[LF_FACESIZE] = {};
+  if (font && dc) {
+    kelvo::SelectedObject selected(dc.Get(), font.Get());
+    ::GetTextFaceA(dc.Get(), sizeof face, face);
+  }
+  return face;
 }
 
 struct DialogSearch {
@@ -131,6 +148,11 @@ int PrintState() {
   HWND md5 = ::GetDlgItem(setup, kelvo::kLbMD5Id);
   std::printf("lbmd5=%s\n", OneLine(Text(md5)).c_str());
   std::printf("lbmd5_visible=%d\n", md5 && ::IsWindowVisible(md5) ? 1 : 0);
+  // The label sizes itself to its text, so its width tells which face drew it.
+  RECT md5_rect = {};
+  if (md5) ::GetWindowRect(md5, &md5_rect);
+  std::printf("lbmd5_width=%ld\n", md5_rect.right - md5_rect.left);
+  std::printf("form_font_face=%s\n", FormFontFace().c_str());
 
   HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
   DWORD_PTR position = 0, low = 0, high = 0;
