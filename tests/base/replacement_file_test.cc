@@ -1,0 +1,135 @@
+// ReplacementFile: the target changes only on Commit(), whole, and no
+// temporary file is ever left behind.
+#include "base/replacement_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "base/exception.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kelvo {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+
+std::vector<std::string> NamesIn(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(dir.Root()))
+    names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Write(ReplacementFile& file, const std::string& text) {
+  file.Output().WriteAll(text.data(), text.size());
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ReplacementFileTest, CommitReplacesTheTargetWhole) {
+  ScratchDir dir;
+  std::string target = dir.Path("c.dat");
+  WriteFileBytes(target, std::string(100000, 'o'));  // longer than the new contents
+  {
+    ReplacementFile file(target);
+    Write(file, "new");
+    EXPECT_EQ(ReadFileBytes(target), std::string(100000, 'o'));  // readers see the old one
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+}
+
+TEST(ReplacementFileTest, CommitCreatesAMissingTarget) {
+  ScratchDir dir;
+  {
+    ReplacementFile file(dir.Path("c.dat"));
+    Write(file, "new");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(dir.Path("c.dat")), "new");
+  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+}
+
+TEST(ReplacementFileTest, TemporaryIsBesideTheTarget) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("sub"));
+  ReplacementFile file(dir.Path("sub") + "/c.dat");
+  std::filesystem::path temporary(file.TemporaryPath());
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_TRUE(std::filesystem::equivalent(temporary.parent_path(), dir.Path("sub")));
+}
+
+// Without Commit(), however the scope is left, the target keeps what it had
+// (or stays missing) and the temporary is gone.
+TEST(ReplacementFileTest, WithoutCommitNothingChanges) {
+  for (bool target_exists : {true, false}) {
+    for (bool by_exception : {false, true}) {
+      SCOPED_TRACE(std::string(target_exists ? "existing" : "missing") + " target, " +
+                   (by_exception ? "exception" : "plain return"));
+      ScratchDir dir;
+      std::string target = dir.Path("c.dat");
+      if (target_exists) WriteFileBytes(target, "old");
+      try {
+        ReplacementFile file(target);
+        Write(file, std::string(200000, 'n'));
+        if (by_exception) throw std::runtime_error("write failed");
+      } catch (const std::runtime_error&) {
+      }
+      if (target_exists) {
+        EXPECT_EQ(ReadFileBytes(target), "old");
+        EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+      } else {
+        EXPECT_EQ(NamesIn(dir), Names{});
+      }
+    }
+  }
+}
+
+TEST(ReplacementFileTest, TemporaryNameInUseIsLeftAlone) {
+  ScratchDir dir;
+  std::string target = dir.Path("c.dat");
+  WriteFileBytes(target + ".part1", "someone else's");
+  {
+    ReplacementFile file(target);
+    EXPECT_NE(file.TemporaryPath(), target + ".part1");
+    Write(file, "new");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  EXPECT_EQ(ReadFileBytes(target + ".part1"), "someone else's");
+  EXPECT_EQ(NamesIn(dir), (Names{"c.dat", "c.dat.part1"}));
+}
+
+TEST(ReplacementFileTest, FailedCommitRaisesAndLeavesNoTemporary) {
+  ScratchDir dir;
+  std::string target = dir.Path("c.dat");
+  std::filesystem::create_directory(target);  // a directory holds the name
+  WriteFileBytes(target + "/inside.txt", "kept");
+  try {
+    ReplacementFile file(target);
+    Write(file, "new");
+    file.Commit();
+    FAIL() << "no error";
+  } catch (const EWriteError& error) {
+    EXPECT_EQ(error.Message().rfind("Cannot replace file \"", 0), 0u) << error.Message();
+  }
+  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+  EXPECT_EQ(ReadFileBytes(target + "/inside.txt"), "kept");
+}
+
+TEST(ReplacementFileTest, UncreatableTemporaryRaises) {
+  ScratchDir dir;
+  EXPECT_THROW(ReplacementFile(dir.Path("missing") + "/c.dat"), EFCreateError);
+  EXPECT_EQ(NamesIn(dir), Names{});
+}
+
+}  // namespace
+}  // namespace kelvo
