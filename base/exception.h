@@ -28,6 +28,8 @@ class EOSError : public Exception {
   unsigned long code_;
 };
 
+// Work given up on request (the program is closing).
+class EAbort : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
 class EInOutError : public Exception { using Exception::Exception; };
 class EResNotFound : public Exception { using Exception::Exception; };

@@ -14,6 +14,7 @@ inline constexpr char kStreamReadError[] = "Stream read error";
 inline constexpr char kStreamWriteError[] = "Stream write error";
 inline constexpr char kUnableToCreateDirectory[] = "Unable to create directory";
 inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kOperationAborted[] = "Operation aborted";
 inline constexpr char kDecompressionError[] = "Error";
 inline constexpr char kSystemError[] = "System Error.  Code: %d.\r\n%s";
 inline constexpr char kOSCallFailed[] = "A call to an OS function failed";

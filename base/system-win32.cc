@@ -17,6 +17,15 @@ std::string SystemMessageText(unsigned long code) {
   return Narrow(buffer, static_cast<int>(length));
 }
 
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) return Narrow(path.data(), static_cast<int>(length));
+    path.resize(path.size() * 2);  // truncated: try a larger buffer
+  }
+}
+
 std::string FullPathName(const std::string& path) {
   std::wstring wide = Widen(path);
   DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

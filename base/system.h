@@ -12,6 +12,9 @@ unsigned long LastErrorCode();
 // The system's raw message text for `code` (empty when it has none).
 std::string SystemMessageText(unsigned long code);
 
+// The full path of the running program's own executable file.
+std::string ExecutablePath();
+
 // `path` made absolute against the current directory.
 std::string FullPathName(const std::string& path);
 

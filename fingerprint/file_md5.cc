@@ -17,10 +17,11 @@ constexpr size_t kReadBufferSize = 64 * 1024;
 // Hashes exactly the `size` bytes the file had when opened. A read that
 // delivers nothing before then is a failure (or a file cut short under us):
 // either way the digest would be wrong, so it raises instead.
-Md5::Digest HashBytes(File& file, int64_t size) {
+Md5::Digest HashBytes(File& file, int64_t size, const std::atomic<bool>* stop) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadBufferSize]);
   Md5 md5;
   for (int64_t remaining = size; remaining > 0;) {
+    if (stop && stop->load(std::memory_order_relaxed)) throw EAbort(kOperationAborted);
     size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kReadBufferSize));
     size_t delivered = file.Read(buffer.get(), wanted);
     if (delivered == 0) throw EReadError(kStreamReadError);
@@ -34,9 +35,13 @@ Md5::Digest HashBytes(File& file, int64_t size) {
 
 std::string FileMD5Hex(const std::string& file_name) {
   File file = File::OpenDenyWrite(file_name);
+  return OpenFileMD5Hex(file);
+}
+
+std::string OpenFileMD5Hex(File& file, const std::atomic<bool>* stop) {
   int64_t size = file.Size();
   if (size < 0) throw EReadError(kStreamReadError);
-  return DigestHex(HashBytes(file, size));
+  return DigestHex(HashBytes(file, size, stop));
 }
 
 }  // namespace kelvo

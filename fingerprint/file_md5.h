@@ -1,7 +1,10 @@
 // The MD5 fingerprint of a file, as the setup window shows it.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "base/file.h"
 
 namespace kelvo {
 
@@ -10,5 +13,11 @@ namespace kelvo {
 // Raises EFOpenError ("Cannot open file ...") when it cannot be opened, and
 // EReadError when a read fails after the open.
 std::string FileMD5Hex(const std::string& file_name);
+
+// The same for a file opened already (File::OpenDenyWrite), read from its
+// current position, which must be its start. When `stop` turns true the
+// hashing gives up and raises EAbort, so a program that is closing need not
+// wait for a large file.
+std::string OpenFileMD5Hex(File& file, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kelvo

@@ -1,8 +1,5 @@
 #include "setup/command_line.h"
 
-#include <windows.h>
-
-#include "setup/application.h"
 
 namespace kelvo {
 namespace {
@@ -37,11 +34,6 @@ std::string ArgumentOf(const std::string& command_line, int index) {
   size_t position = 0;
   for (int i = 0; i <= index; ++i) position = NextArgument(text, position, &argument);
   return argument;
-}
-
-std::string ParamStr(int index) {
-  if (index == 0) return Application.ExeName();
-  return ArgumentOf(::GetCommandLineA(), index);
 }
 
 }  // namespace kelvo

@@ -11,8 +11,8 @@ namespace kelvo {
 // is no such argument.
 std::string ArgumentOf(const std::string& command_line, int index);
 
-// ParamStr(0) is the executable's full path; ParamStr(n) the n-th argument
-// of the process's command line (empty when there is none).
-std::string ParamStr(int index);
+// Argument `index` (1 and up) of this process's command line, in UTF-8.
+// Windows only.
+std::string CommandLineArgument(int index);
 
 }  // namespace kelvo

@@ -1,5 +1,5 @@
-// The child controls of a form: text labels, an icon picture, a progress bar,
-// a tooltip, and the form's timer. Each is a thin owner of a system control,
+// The child controls of a window: text labels, an icon picture, a progress
+// bar, a tooltip, and a timer. Each is a thin owner of a system control,
 // which its parent window destroys with itself.
 #pragma once
 
@@ -22,16 +22,16 @@ void LoadCommonControls();
 
 // A "STATIC" text. Word-wrapped and clipped inside fixed bounds, or, when
 // `auto_size`, resized to its one line of text.
-class TLabel {
+class TextLabel {
  public:
-  TLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size, bool visible,
-         const std::string& text);
+  TextLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size,
+            bool visible, const std::string& text);
   HWND Handle() const { return window_; }
   void SetText(const std::string& text);
   void Show() { ::ShowWindow(window_, SW_SHOW); }
 
  private:
-  void AdjustSize();
+  void FitToText();
 
   HWND window_;
   HFONT font_;
@@ -40,9 +40,9 @@ class TLabel {
 
 // A "STATIC" icon, drawn unscaled at the top-left of its bounds in the
 // system's large-icon size.
-class TImage {
+class IconPicture {
  public:
-  TImage(HWND parent, int id, const Bounds& bounds, int icon_id);
+  IconPicture(HWND parent, int id, const Bounds& bounds, int icon_id);
 
  private:
   Icon icon_;
@@ -50,13 +50,12 @@ class TImage {
 };
 
 // A horizontal segmented "msctls_progress32" bar.
-class TProgressBar {
+class ProgressBar {
  public:
-  TProgressBar(HWND parent, int id, const Bounds& bounds, int maximum, int step);
-  HWND Handle() const { return window_; }
+  ProgressBar(HWND parent, int id, const Bounds& bounds, int maximum, int step);
   int Position() const;
-  int Max() const;
-  void StepIt();
+  int Maximum() const;
+  void Step();
   // Keeps the bar along the bottom edge of its parent, full width.
   void AlignBottom(int client_width, int client_height);
 
@@ -66,9 +65,9 @@ class TProgressBar {
 };
 
 // A tooltip that shows a text while the pointer rests on one control.
-class TToolTip {
+class ToolTip {
  public:
-  explicit TToolTip(HWND owner);
+  explicit ToolTip(HWND owner);
   void Add(HWND control, const std::string& text);
 
  private:
@@ -76,26 +75,26 @@ class TToolTip {
 };
 
 // Ticks as WM_TIMER with the timer's id to its owner window. A stopped
-// timer's late ticks are to be ignored by the owner (Enabled() says so).
-class TTimer {
+// timer's late ticks are to be ignored by the owner (IsRunning() says so).
+class IntervalTimer {
  public:
-  TTimer(HWND owner, UINT_PTR id, UINT interval_ms)
+  IntervalTimer(HWND owner, UINT_PTR id, UINT interval_ms)
       : owner_(owner), id_(id), interval_ms_(interval_ms) {}
-  ~TTimer() { Disable(); }
-  TTimer(const TTimer&) = delete;
-  TTimer& operator=(const TTimer&) = delete;
+  ~IntervalTimer() { Stop(); }
+  IntervalTimer(const IntervalTimer&) = delete;
+  IntervalTimer& operator=(const IntervalTimer&) = delete;
 
   // Raises Exception("Not enough timers available") when the system has none.
-  void Enable();
-  void Disable();
-  bool Enabled() const { return enabled_; }
+  void Start();
+  void Stop();
+  bool IsRunning() const { return running_; }
   UINT_PTR Id() const { return id_; }
 
  private:
   HWND owner_;
   UINT_PTR id_;
   UINT interval_ms_;
-  bool enabled_ = false;
+  bool running_ = false;
 };
 
 }  // namespace kelvo

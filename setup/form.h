@@ -1,5 +1,6 @@
 // A top-level window in the form's colour and font. Derived forms add their
 // components, their creation handler and the decoding of their own messages.
+// What a form needs of the application comes through FormHost.
 #pragma once
 
 #include <windows.h>
@@ -8,19 +9,38 @@
 
 namespace kelvo {
 
+class Form;
+
+// The application as its forms see it.
+class FormHost {
+ public:
+  // The window that owns every form (and carries the task-bar entry).
+  virtual HWND OwnerWindow() const = 0;
+  // The default error display for the exception being handled; call it
+  // only inside a catch block.
+  virtual void ReportException() noexcept = 0;
+  // A form was asked to close; the main form's closing ends the program.
+  virtual void OnFormClosed(Form& form) = 0;
+  // A form was asked to minimise; true when the host did it.
+  virtual bool OnFormMinimized(Form& form) = 0;
+
+ protected:
+  ~FormHost() = default;
+};
+
 struct FormLayout {
-  const char* class_name;
+  const wchar_t* class_name;
   const char* caption;
   int left, top, width, height;  // outer bounds in pixels
   COLORREF color;                // background
   int font_height;               // character height in pixels
 };
 
-class TForm {
+class Form {
  public:
-  virtual ~TForm();
-  TForm(const TForm&) = delete;
-  TForm& operator=(const TForm&) = delete;
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
 
   // Builds the hidden window and its components, then runs the creation
   // handler. An exception leaving that handler goes to the default error
@@ -31,36 +51,38 @@ class TForm {
   void Show(int show_command);
   // Keeps the top-left corner; the window grows or shrinks downward.
   void SetHeight(int height);
-  // For the main window this asks the application to terminate.
-  void Close();
+  // What the close button, the system menu and the task bar do.
+  virtual void Close() { host_.OnFormClosed(*this); }
 
  protected:
-  explicit TForm(const FormLayout& layout);
+  Form(FormHost& host, const FormLayout& layout);
 
   virtual void CreateComponents() = 0;
   virtual void OnCreate() = 0;
   // Decodes the messages of the form; derived forms decode theirs first.
-  virtual LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // Destroys the window and its children; derived forms call it first in
   // their destructor, while their components still exist.
-  void DestroyHandle() { window_.Reset(nullptr); }
+  void DestroyHandle() { window_.Reset(); }
 
   // The text colour of a static child control; the system's window text
   // colour unless a form says otherwise.
   virtual COLORREF ControlTextColor(HWND control) const;
 
+  FormHost& Host() const { return host_; }
   HFONT FormFont() const { return font_.Get(); }
-  HBRUSH BackgroundBrush() const { return background_.Get(); }
   COLORREF Color() const { return layout_.color; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void RegisterWindowClass() const;
+  template <class T>
+  friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+  void OnUncaughtException() { host_.ReportException(); }
   void CreateHandle();
   bool OnEraseBackground(HDC dc);
   HBRUSH OnCtlColorStatic(HDC dc, HWND control);
-  bool OnSysCommand(WPARAM command);
 
+  FormHost& host_;
   FormLayout layout_;
   Brush background_;
   Font font_;

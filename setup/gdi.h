@@ -1,10 +1,11 @@
-// Owners of GDI objects, icons, memory device contexts and windows, built on
-// the project's UniqueHandle so that every path releases what it created.
+// Owners of GDI objects, icons, device contexts and windows, built on
+// UniqueHandle so that every path releases what it created, and the one
+// window procedure that the program's own window classes share.
 #pragma once
 
 #include <windows.h>
 
-#include "base/handle-win32.h"
+#include "base/unique_handle.h"
 
 namespace kelvo {
 
@@ -27,13 +28,20 @@ struct MemoryDCTraits {
   static void Close(Type dc) { ::DeleteDC(dc); }
 };
 
+// The screen's device context from GetDC(nullptr).
+struct ScreenDCTraits {
+  using Type = HDC;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type dc) { ::ReleaseDC(nullptr, dc); }
+};
+
 // A window whose procedure finds its object through GWLP_USERDATA. The link
 // is cut before destruction, so no message reaches an object being torn down.
 struct WindowTraits {
   using Type = HWND;
   static Type Invalid() { return nullptr; }
   static void Close(Type window) {
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     ::DestroyWindow(window);
   }
 };
@@ -43,6 +51,7 @@ using Brush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using Bitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using Icon = UniqueHandle<IconTraits>;
 using MemoryDC = UniqueHandle<MemoryDCTraits>;
+using ScreenDC = UniqueHandle<ScreenDCTraits>;
 using Window = UniqueHandle<WindowTraits>;
 
 // Keeps `object` selected into `dc` for one scope.
@@ -58,21 +67,37 @@ class SelectedObject {
   HGDIOBJ previous_;
 };
 
-// The object registered for a window by its creation parameters: windows of
-// our own classes keep a pointer to their C++ object in GWLP_USERDATA. The
-// object's `owner` member takes the window on WM_NCCREATE and lets go of it
-// on WM_NCDESTROY, when the system destroys it.
+// The window procedure of the program's own window classes. The object
+// passed as the creation parameter is linked to its window through
+// GWLP_USERDATA; its Window member `T::window_` takes the window on
+// WM_NCCREATE and lets go of it after WM_NCDESTROY. Each message goes to
+// `T::HandleMessage`; an exception escaping it goes to
+// `T::OnUncaughtException`, since it must not unwind through the system.
 template <class T>
-T* WindowObject(HWND window, UINT message, LPARAM lparam, Window T::*owner) {
+LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
-    ::SetWindowLongPtrA(window, GWLP_USERDATA,
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  T* object = reinterpret_cast<T*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (object && message == WM_NCCREATE) (object->*owner).Reset(window);
-  if (object && message == WM_NCDESTROY) (object->*owner).Release();
-  return object;
+  T* object = reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!object) return ::DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCCREATE) object->window_.Reset(window);
+  LRESULT result = 0;
+  try {
+    result = object->HandleMessage(message, wparam, lparam);
+  } catch (...) {
+    object->OnUncaughtException();
+  }
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    object->window_.Release();
+  }
+  return result;
 }
+
+// Registers a window class of ours unless it is registered already;
+// raises EOSError on failure.
+void RegisterObjectWindowClass(const wchar_t* class_name, WNDPROC procedure, HICON icon);
 
 }  // namespace kelvo

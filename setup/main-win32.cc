@@ -1,24 +1,34 @@
-// The setup program's entry: product parameters, the application's title,
-// the setup window, the message loop. Ends with exit code 0 on every path.
+// The setup program's entry: the application with the product's title, the
+// setup window, the message loop. Ends with exit code 0 on every path.
 #include <windows.h>
 
 #include "setup/application.h"
-#include "setup/product_parameters.h"
-#include "setup/UnzipSoftENUnit.h"
+#include "setup/product.h"
+#include "setup/setup_window.h"
 
 namespace kelvo {
 namespace {
 
+// Programs like this one run from download folders, where anyone may have
+// left a DLL: load DLLs from System32 only. The call is looked up at run
+// time, as systems without the update that brings it lack it; there the
+// current directory at least leaves the search path.
+void RestrictDllSearchPath() {
+  using SetDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  auto set_directories = reinterpret_cast<SetDirectoriesFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (set_directories && set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  ::SetDllDirectoryW(L"");
+}
+
 void RunSetup() noexcept {
   // The start-up guard: whatever escapes is dropped without a message.
   try {
-    InitProductParameters();
-    InstallerFileName = "GlintframeInst.exe";
-    ContainerFileName = "install.dat";
-    Application.Initialize();
-    Application.SetTitle("Kelvo Glintframe");
-    Application.CreateForm(FrmUnzipSoft);
-    Application.Run();
+    Application application(kGlintframe.display_name);
+    SetupWindow window(application, kGlintframe);
+    application.CreateMainForm(window);
+    application.Run();
   } catch (...) {
   }
 }
@@ -27,9 +37,7 @@ void RunSetup() noexcept {
 }  // namespace kelvo
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  // Programs like this one run from download folders, where anyone may have
-  // left a DLL: load DLLs from System32 only.
-  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  kelvo::RestrictDllSearchPath();
   kelvo::RunSetup();
   return 0;
 }

@@ -30,57 +30,40 @@ BITMAPINFO TopDown32BitInfo(SIZE size) {
 // The bitmap resource with every pixel of its bottom-left colour replaced by
 // `background`. The button's background never changes, so transparency is
 // settled once here instead of masking on every paint.
-TPictureButton::Picture TPictureButton::LoadComposedPicture(int bitmap_id, COLORREF background) {
-  Bitmap source(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
-                                                  MAKEINTRESOURCEA(bitmap_id), IMAGE_BITMAP,
+PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id, COLORREF background) {
+  Bitmap source(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                  MAKEINTRESOURCEW(bitmap_id), IMAGE_BITMAP,
                                                   0, 0, LR_CREATEDIBSECTION)));
   BITMAP header = {};
-  if (!source || !::GetObjectA(source.Get(), sizeof header, &header)) return {};
+  if (!source || !::GetObjectW(source.Get(), sizeof header, &header)) return {};
   SIZE size = {header.bmWidth, header.bmHeight};
   BITMAPINFO info = TopDown32BitInfo(size);
   std::vector<uint32_t> pixels(size.cx * size.cy);
-  HDC screen = ::GetDC(nullptr);
-  ::GetDIBits(screen, source.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
+  ScreenDC screen(::GetDC(nullptr));
+  ::GetDIBits(screen.Get(), source.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
   uint32_t transparent = pixels[(size.cy - 1) * size.cx] & 0xFFFFFF;
   uint32_t fill = GetRValue(background) << 16 | GetGValue(background) << 8 | GetBValue(background);
   for (uint32_t& pixel : pixels)
     if ((pixel & 0xFFFFFF) == transparent) pixel = fill;
-  Bitmap composed(::CreateCompatibleBitmap(screen, size.cx, size.cy));
-  ::SetDIBits(screen, composed.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
+  Bitmap composed(::CreateCompatibleBitmap(screen.Get(), size.cx, size.cy));
+  ::SetDIBits(screen.Get(), composed.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
   return {std::move(composed), size};
 }
 
-TPictureButton::TPictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id,
+PictureButton::PictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id,
                                COLORREF background, bool visible)
     : id_(id),
       background_(background),
       picture_(LoadComposedPicture(bitmap_id, background)) {
-  static const ATOM window_class = [] {
-    WNDCLASSEXA description = {};
-    description.cbSize = sizeof description;
-    description.lpfnWndProc = WindowProc;
-    description.hInstance = ::GetModuleHandleA(nullptr);
-    description.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    description.lpszClassName = kPictureButtonClass;
-    return ::RegisterClassExA(&description);
-  }();
-  if (!window_class) RaiseLastOSError();
-  ::CreateWindowExA(0, kPictureButtonClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0),
+  RegisterObjectWindowClass(kPictureButtonClass, ObjectWindowProc<PictureButton>, nullptr);
+  ::CreateWindowExW(0, kPictureButtonClass, L"", WS_CHILD | (visible ? WS_VISIBLE : 0),
                     bounds.left, bounds.top, bounds.width, bounds.height, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                    ::GetModuleHandleA(nullptr), this);
+                    ::GetModuleHandleW(nullptr), this);
   if (!window_) RaiseLastOSError();
 }
 
-LRESULT CALLBACK TPictureButton::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                            LPARAM lparam) {
-  TPictureButton* button = WindowObject(window, message, lparam, &TPictureButton::window_);
-  if (!button) return ::DefWindowProcA(window, message, wparam, lparam);
-  return button->WndProc(message, wparam, lparam);
-}
-
-LRESULT TPictureButton::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT PictureButton::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   POINT point = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
     case WM_PAINT:
@@ -105,17 +88,17 @@ LRESULT TPictureButton::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
       OnCaptureChanged();
       return 0;
   }
-  return ::DefWindowProcA(Handle(), message, wparam, lparam);
+  return ::DefWindowProcW(Handle(), message, wparam, lparam);
 }
 
-void TPictureButton::OnPaint() {
+void PictureButton::OnPaint() {
   PAINTSTRUCT paint;
   HDC dc = ::BeginPaint(Handle(), &paint);
   Paint(dc);
   ::EndPaint(Handle(), &paint);
 }
 
-void TPictureButton::Paint(HDC dc) {
+void PictureButton::Paint(HDC dc) {
   RECT client;
   ::GetClientRect(Handle(), &client);
   Brush background(::CreateSolidBrush(background_));
@@ -135,13 +118,13 @@ void TPictureButton::Paint(HDC dc) {
   }
 }
 
-bool TPictureButton::Contains(POINT point) const {
+bool PictureButton::Contains(POINT point) const {
   RECT client;
   ::GetClientRect(Handle(), &client);
   return ::PtInRect(&client, point) != FALSE;
 }
 
-void TPictureButton::OnMouseMove(POINT point) {
+void PictureButton::OnMouseMove(POINT point) {
   bool inside = Contains(point);
   if (inside == hovered_) return;
   hovered_ = inside;
@@ -149,25 +132,25 @@ void TPictureButton::OnMouseMove(POINT point) {
   Redraw();
 }
 
-void TPictureButton::TrackMouseLeave() {
+void PictureButton::TrackMouseLeave() {
   TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, Handle(), 0};
   ::TrackMouseEvent(&track);
 }
 
-void TPictureButton::OnMouseLeave() {
+void PictureButton::OnMouseLeave() {
   if (pressed_) return;  // while captured, WM_MOUSEMOVE tells inside from outside
   hovered_ = false;
   Redraw();
 }
 
-void TPictureButton::OnLeftButtonDown() {
+void PictureButton::OnLeftButtonDown() {
   pressed_ = true;
   hovered_ = true;
   ::SetCapture(Handle());
   Redraw();
 }
 
-void TPictureButton::OnLeftButtonUp(POINT point) {
+void PictureButton::OnLeftButtonUp(POINT point) {
   if (!pressed_) return;
   bool click = Contains(point);
   ::ReleaseCapture();  // OnCaptureChanged ends the press
@@ -175,11 +158,11 @@ void TPictureButton::OnLeftButtonUp(POINT point) {
   if (click) TrackMouseLeave();
   Redraw();
   if (click)
-    ::SendMessageA(::GetParent(Handle()), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),
+    ::SendMessageW(::GetParent(Handle()), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),
                    reinterpret_cast<LPARAM>(Handle()));
 }
 
-void TPictureButton::OnCaptureChanged() {
+void PictureButton::OnCaptureChanged() {
   if (!pressed_) return;
   pressed_ = false;
   Redraw();

@@ -13,22 +13,25 @@
 
 namespace kelvo {
 
-class TPictureButton {
+class PictureButton {
  public:
-  TPictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id, COLORREF background,
-                 bool visible);
+  PictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id, COLORREF background,
+                bool visible);
   HWND Handle() const { return window_.Get(); }
   void Show() { ::ShowWindow(Handle(), SW_SHOW); }
 
  private:
+  template <class T>
+  friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
+
   struct Picture {
     Bitmap bitmap;  // already composed onto the background colour
     SIZE size = {};
   };
   static Picture LoadComposedPicture(int bitmap_id, COLORREF background);
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnUncaughtException() {}  // nothing here raises
   void OnPaint();
   void OnMouseMove(POINT point);
   void OnMouseLeave();

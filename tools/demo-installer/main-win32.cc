@@ -12,6 +12,8 @@
 
 #include "base/handle-win32.h"
 #include "base/path.h"
+#include "base/system.h"
+#include "base/unicode-win32.h"
 
 namespace kelvo {
 namespace {
@@ -21,12 +23,6 @@ constexpr char kCaption[] = "Kelvo Glintframe demo installer";
 constexpr char kLogName[] = "GlintframeInst.log";
 constexpr char kExitAfterVariable[] = "KELVO_DEMO_EXIT_AFTER_MS";
 constexpr UINT_PTR kExitTimerId = 1;
-
-std::string ExePath() {
-  char path[MAX_PATH * 2];
-  DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, length < sizeof path ? length : 0);
-}
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -48,8 +44,8 @@ std::string TextAfterProgramName(const std::string& command_line) {
 }
 
 void AppendToLog(const std::string& line) {
-  std::string path = ExtractFilePath(ExePath()) + kLogName;
-  FileHandle log(::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+  std::string path = ExtractFilePath(ExecutablePath()) + kLogName;
+  FileHandle log(::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!log) return;  // a demo without its log still shows its window
   DWORD written = 0;
@@ -94,7 +90,7 @@ HWND CreateMainWindow(const std::string& text) {
   HWND window = ::CreateWindowExA(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 480, 180, nullptr, nullptr, instance, nullptr);
   if (!window) return nullptr;
-  HWND label = ::CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
+  HWND label = ::CreateWindowExW(0, L"STATIC", Widen(text).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
                                  16, 16, 440, 100, window, nullptr, instance, nullptr);
   ::SendMessageA(label, WM_SETFONT,
                  reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
@@ -102,7 +98,7 @@ HWND CreateMainWindow(const std::string& text) {
 }
 
 int Run(int show_command) {
-  std::string command_line = ::GetCommandLineA();
+  std::string command_line = Narrow(::GetCommandLineW());
   AppendToLog(command_line + "\r\n");
   HWND window = CreateMainWindow(DescriptionText(TextAfterProgramName(command_line)));
   if (!window) return 0;
@@ -120,7 +116,5 @@ int Run(int show_command) {
 }  // namespace kelvo
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
-  // Started from the setup program's directory: load DLLs from System32 only.
-  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   return kelvo::Run(show_command);
 }

@@ -1,7 +1,0 @@
-#include "setup/allparam.h"
-
-namespace kelvo {
-
-std::string ProductDisplayName;
-
-}  // namespace kelvo
