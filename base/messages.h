@@ -50,7 +50,7 @@ namespace kelvo {
 inline constexpr char kInvalidNameLength[] = "Invalid entry name length %d";
 inline constexpr char kInvalidEntrySize[] = "Invalid entry size %d";
 inline constexpr char kUnsafeEntryName[] =
-    "Entry name \"%s\" is absolute or leaves the target directory";
+    "Entry name \"%s\" is absolute, leaves the target directory or holds a NUL byte";
 inline constexpr char kEntryDataTooLong[] =
     "Entry \"%s\" holds more data than its size";
 

@@ -97,6 +97,7 @@ class StreamDecoder {
 
 bool IsSafeEntryName(const std::string& name) {
   if (name.empty()) return true;  // the system refuses it when creating the file
+  if (name.find('\0') != std::string::npos) return false;
   if (IsSeparator(name[0])) return false;             // root or UNC
   if (name.size() >= 2 && name[1] == ':') return false;  // drive
   size_t start = 0;
@@ -106,6 +107,12 @@ bool IsSafeEntryName(const std::string& name) {
     start = i + 1;
   }
   return true;
+}
+
+std::string UnsafeEntryNameMessage(const std::string& name) {
+  std::string shown;
+  for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return FormatText(kUnsafeEntryName, {shown});
 }
 
 ContainerReader::ContainerReader(File& container)
@@ -144,7 +151,7 @@ EntryHeader ContainerReader::ReadEntryHeader() {
   if (entry.size < 0)
     throw EInvalidEntry(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
   if (!IsSafeEntryName(entry.name))
-    throw EInvalidEntry(FormatText(kUnsafeEntryName, {entry.name}));
+    throw EInvalidEntry(UnsafeEntryNameMessage(entry.name));
   return entry;
 }
 

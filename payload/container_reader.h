@@ -22,8 +22,13 @@ struct EntryHeader {
 };
 
 // True when `name` stays inside the target directory: not absolute (no drive,
-// no leading '\' or '/', no UNC) and without a ".." component.
+// no leading '\' or '/', no UNC), without a ".." component, and without a
+// NUL byte (the system would end the file name there, so another file than
+// the one listed would be written).
 bool IsSafeEntryName(const std::string& name);
+
+// The refusal of an unsafe `name` (kUnsafeEntryName), a NUL byte shown as \0.
+std::string UnsafeEntryNameMessage(const std::string& name);
 
 // Receives the decoded data of one entry, one piece at a time.
 using PieceSink = std::function<void(const unsigned char* data, size_t count)>;

@@ -1,7 +1,10 @@
 // The unpacker against containers built here, checking the files on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/messages.h"
@@ -214,6 +217,36 @@ TEST_F(UnpackTest, NamesOutsideTheTargetAreRefused) {
   for (const char* name : {"a..b", "..a", "sub\\.hidden", "sub\\x..", "a.b.c"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(IsSafeEntryName(name));
+  }
+}
+
+// The system would cut the file name at a NUL byte and write another file
+// than the one the container lists.
+TEST_F(UnpackTest, NamesWithANulByteAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"GlintframeInst.exe\0.txt"s, "GlintframeInst.exe\\0.txt"},
+      {"a.txt\0"s, "a.txt\\0"},
+      {"\0"s, "\\0"},
+      {"sub\\\0\0b"s, "sub\\\\0\\0b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScratchDir target;
+    std::filesystem::create_directory(target.Path("sub"));
+    WriteFileBytes(ContainerPath(),
+                   ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
+    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()),
+                 "Entry name \"" + c.shown + "\" is absolute, leaves the target directory or holds a NUL byte");
+    EXPECT_EQ(ReadFileBytes(target.Path("first.txt")), "1");
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(target.Root()))
+      names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "sub"}));
+    EXPECT_FALSE(IsSafeEntryName(c.name));
   }
 }
 
