@@ -8,6 +8,8 @@ namespace kelvo {
 
 inline constexpr char kPayloadResourceType[] = "dat";
 inline constexpr char kPayloadResourceName[] = "Marlune";
+inline constexpr wchar_t kPayloadResourceTypeW[] = L"dat";
+inline constexpr wchar_t kPayloadResourceNameW[] = L"Marlune";
 
 // A read-only view of the payload's bytes; valid while the program runs.
 struct PayloadView {
@@ -23,8 +25,5 @@ PayloadView LocatePayload();
 // existing file. Raises EFCreateError, or EWriteError when a write falls short.
 void WritePayloadContainer(const PayloadView& payload,
                            const std::string& container_path);
-
-// LocatePayload, then WritePayloadContainer. Windows only.
-void SavePayloadContainer(const std::string& container_path);
 
 }  // namespace kelvo

@@ -7,15 +7,11 @@
 namespace kelvo {
 
 PayloadView LocatePayload() {
-  HMODULE module = ::GetModuleHandleA(nullptr);
-  HRSRC resource = ::FindResourceA(module, kPayloadResourceName, kPayloadResourceType);
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  HRSRC resource = ::FindResourceW(module, kPayloadResourceNameW, kPayloadResourceTypeW);
   HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
   if (!loaded) throw EResNotFound(FormatText(kResourceNotFound, {kPayloadResourceName}));
   return {::LockResource(loaded), ::SizeofResource(module, resource)};
-}
-
-void SavePayloadContainer(const std::string& container_path) {
-  WritePayloadContainer(LocatePayload(), container_path);
 }
 
 }  // namespace kelvo

@@ -78,7 +78,6 @@ LRESULT PictureButton::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
       OnMouseLeave();
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
       OnLeftButtonDown();
       return 0;
     case WM_LBUTTONUP:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "base/messages.h"
 #include "process/install_right.h"
 #include "tests/process/helper_programs.h"
 #include "tests/support/scratch_dir.h"
@@ -26,6 +27,21 @@ using Launch = void (*)(const std::string& file_name, const std::string& paramet
 TEST(IsAdministratorTest, HoldsUnderWine) {
   // Wine reports every user as a member of the Administrators group.
   EXPECT_TRUE(IsAdministrator());
+}
+
+// Wine makes every user an administrator; the elevated way is taken here
+// by carrying out the plan a standard user gets.
+TEST(CarryOutLaunchTest, StandardUserAsksForElevationWithoutParameters) {
+  ScratchDir scratch;
+  const std::string record = scratch.Path("command_line.txt");
+  ::SetEnvironmentVariableA(kCommandLineFileVariable, record.c_str());
+  CarryOutLaunch(PlanInstallerLaunch(false, "/S"), CommandLineRecorderPath(), nullptr);
+  for (int waited_ms = 0; waited_ms < 20000 && !std::filesystem::exists(record); waited_ms += 50)
+    ::Sleep(50);
+  ::SetEnvironmentVariableA(kCommandLineFileVariable, nullptr);
+  std::string command_line = ReadFileBytes(record);
+  ASSERT_NE(command_line, "") << "the program did not run";
+  EXPECT_EQ(command_line.find("/S"), std::string::npos) << command_line;
 }
 
 // What follows the program name on `command_line`, leading blanks skipped.
@@ -70,6 +86,7 @@ TEST_F(LaunchTest, ParametersReachTheProgramIntact) {
       {"LaunchInstaller", LaunchInstaller, "with space \"q\""},
       {"LaunchInstaller", LaunchInstaller, ""},
       {"ShellRunElevated", ShellRunElevated, "with space \"q\""},
+      {"LaunchInstaller", LaunchInstaller, "/S /D=C:\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC"},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with \"" + c.parameters + "\"");
@@ -81,20 +98,8 @@ TEST_F(LaunchTest, ParametersReachTheProgramIntact) {
   }
 }
 
-// The system's text for `code` as FormatMessageA gives it, without the
-// trailing line break, blanks and full stop.
-std::string TrimmedFormatMessage(DWORD code) {
-  char buffer[512];
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, length);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
-
 TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
-  const std::string text = TrimmedFormatMessage(ERROR_FILE_NOT_FOUND);
+  const std::string text = TrimmedSystemText(ERROR_FILE_NOT_FOUND);
   ASSERT_NE(text, "");
   const std::pair<const char*, Launch> launches[] = {
       {"ShellRunElevated", ShellRunElevated},
@@ -102,6 +107,8 @@ TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
   };
   for (const auto& [name, launch] : launches) {
     SCOPED_TRACE(name);
+    // A code left over from an earlier call must not be reported.
+    ::SetLastError(ERROR_ACCESS_DENIED);
     try {
       launch(scratch_.Path("missing.exe"), "", nullptr);
       ADD_FAILURE() << "no error raised";
