@@ -2,9 +2,12 @@
 // setup window, the message loop. Ends with exit code 0 on every path.
 #include <windows.h>
 
+#include "base/path.h"
+#include "base/system.h"
 #include "setup/application.h"
 #include "setup/product.h"
 #include "setup/setup_window.h"
+#include "setup/single_instance.h"
 
 namespace kelvo {
 namespace {
@@ -25,6 +28,11 @@ void RestrictDllSearchPath() {
 void RunSetup() noexcept {
   // The start-up guard: whatever escapes is dropped without a message.
   try {
+    SingleInstance instance(ExtractFilePath(ExecutablePath()));
+    if (!instance.IsFirst()) {
+      SingleInstance::ActivateFirstWindow();
+      return;
+    }
     Application application(kGlintframe.display_name);
     SetupWindow window(application, kGlintframe);
     application.CreateMainForm(window);
