@@ -31,7 +31,7 @@ namespace {
 constexpr UINT kMessageTimeoutMs = 2000;
 
 HWND FindSetupWindow() {
-  HWND window = ::FindWindowA(kelvo::kSetupWindowClass, nullptr);
+  HWND window = ::FindWindowW(kelvo::kSetupWindowClass, nullptr);
   return window ? window : ::FindWindowA(nullptr, "Kelvo Setup");
 }
 
@@ -144,17 +144,17 @@ int PrintState() {
   std::printf("visible=%d\n", ::IsWindowVisible(setup) ? 1 : 0);
   std::printf("width=%ld\n", outer.right - outer.left);
   std::printf("height=%ld\n", outer.bottom - outer.top);
-  std::printf("label1=%s\n", OneLine(Text(::GetDlgItem(setup, kelvo::kLabel1Id))).c_str());
-  HWND md5 = ::GetDlgItem(setup, kelvo::kLbMD5Id);
+  std::printf("label1=%s\n", OneLine(Text(::GetDlgItem(setup, kelvo::kStatusLabelId))).c_str());
+  HWND md5 = ::GetDlgItem(setup, kelvo::kMd5LabelId);
   std::printf("lbmd5=%s\n", OneLine(Text(md5)).c_str());
-  std::printf("lbmd5_visible=%d\n", md5 && ::IsWindowVisible(md5) ? 1 : 0);
+  PrintControl("lbmd5", setup, kelvo::kMd5LabelId);
   // The label sizes itself to its text, so its width tells which face drew it.
   RECT md5_rect = {};
   if (md5) ::GetWindowRect(md5, &md5_rect);
   std::printf("lbmd5_width=%ld\n", md5_rect.right - md5_rect.left);
   std::printf("form_font_face=%s\n", FormFontFace().c_str());
 
-  HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
+  HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
   DWORD_PTR position = 0, low = 0, high = 0;
   if (bar && Send(bar, PBM_GETPOS, 0, 0, &position) && Send(bar, PBM_GETRANGE, TRUE, 0, &low) &&
       Send(bar, PBM_GETRANGE, FALSE, 0, &high)) {
@@ -164,9 +164,9 @@ int PrintState() {
     std::printf("progress=\nprogress_min=\nprogress_max=\n");
   }
 
-  PrintControl("btn_run", setup, kelvo::kBtnRunId);
-  PrintControl("btn_close", setup, kelvo::kBtnCloseId);
-  PrintControl("btn_copy", setup, kelvo::kBtnCopyToClipId);
+  PrintControl("btn_run", setup, kelvo::kInstallButtonId);
+  PrintControl("btn_close", setup, kelvo::kCancelButtonId);
+  PrintControl("btn_copy", setup, kelvo::kCopyButtonId);
 
   HWND box = FindMessageBox(process);
   std::printf("msgbox=%d\n", box ? 1 : 0);
@@ -191,8 +191,8 @@ int SampleProgress(DWORD timeout_ms) {
   HWND run = nullptr;
   std::vector<int> seen;
   while (::IsWindow(setup) && time_left()) {
-    HWND bar = ::GetDlgItem(setup, kelvo::kProgressBar1Id);
-    run = ::GetDlgItem(setup, kelvo::kBtnRunId);
+    HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
+    run = ::GetDlgItem(setup, kelvo::kInstallButtonId);
     DWORD_PTR position = 0;
     if (Send(bar, PBM_GETPOS, 0, 0, &position) &&
         (seen.empty() || seen.back() != static_cast<int>(position)))
