@@ -24,20 +24,20 @@ check() {  # check LABEL COMMAND...
 head -c 200000 /dev/urandom >random.bin
 seq 1 100000 >numbers.txt
 : >empty.txt
-mkdir -p out/sub
+mkdir -p out
 
-run pack c.dat random.bin numbers.txt=sub\\n.txt empty.txt >/dev/null 2>err.txt
+run pack c.dat random.bin numbers.txt=n.txt empty.txt >/dev/null 2>err.txt
 check "pack succeeds" test $? -eq 0
 if [ -z "${KELVO_SMOKE:-}" ]; then
   run list c.dat | tr -d '\r' >list.txt
   check "list shows name, size, compressed size" \
-    grep -qx "$(printf 'sub\\\\n.txt\t%s\t[0-9]*' "$(stat -c %s numbers.txt)")" list.txt
+    grep -qx "$(printf 'n.txt\t%s\t[0-9]*' "$(stat -c %s numbers.txt)")" list.txt
   check "list has one line per entry" test "$(wc -l <list.txt)" -eq 3
 fi
 run unpack c.dat out >/dev/null 2>&1
 check "unpack succeeds" test $? -eq 0
 check "random data round-trips" cmp -s random.bin out/random.bin
-check "subdirectory entry round-trips" cmp -s numbers.txt out/sub/n.txt
+check "renamed entry round-trips" cmp -s numbers.txt out/n.txt
 check "empty entry round-trips" cmp -s empty.txt out/empty.txt
 
 if [ -n "${KELVO_SMOKE:-}" ]; then
@@ -65,6 +65,39 @@ check "pack with a missing input exits 1" test $? -eq 1
 check "pack leaves the existing output alone" cmp -s c.dat keep.dat
 run pack evil.dat random.bin=..\\evil.bin >/dev/null 2>&1
 check "pack refuses a climbing entry name" test $? -eq 1
+
+# The unpacker creates no subdirectories, so such an entry could never be
+# written: refused when packing, not found out when unpacking.
+for name in 'sub\n.txt' 'sub/n.txt'; do
+  run pack sub.dat numbers.txt="$name" >/dev/null 2>err.txt
+  check "pack refuses the subdirectory name $name" test $? -eq 1
+  check "pack says why it refuses $name" \
+    grep -qF "Entry name \"$name\" names a subdirectory ('\\' or '/'), which unpacking does not create" err.txt
+  check "no container for $name" test ! -e sub.dat
+done
+
+# The output is one of the inputs, however spelled: refused, and the
+# file stays as it was.
+cp c.dat self.dat
+ln self.dat self-hard.dat
+ln -s self.dat self-link.dat
+for spelling in self.dat ./self.dat out/../self.dat self-hard.dat self-link.dat; do
+  run pack self.dat random.bin "$spelling"=x.bin >/dev/null 2>err.txt
+  check "pack into its own input $spelling exits 1" test $? -eq 1
+  check "pack names the clash with $spelling" \
+    grep -qF "Output \"self.dat\" is the input \"$spelling\"; packing would destroy that input" err.txt
+  check "the input $spelling stays whole" cmp -s self.dat c.dat
+done
+check "no temporary file beside the input" test -z "$(ls self.dat.* 2>/dev/null)"
+
+# A write that fails halfway (here: a file size limit) names the file and
+# the reason, keeps the existing output and leaves no partial file.
+cp c.dat full.dat
+(trap '' XFSZ; ulimit -f 100; run pack full.dat random.bin numbers.txt >/dev/null 2>err.txt)
+check "failed write exits 1" test $? -eq 1
+check "failed write names the file and the reason" grep -q 'Cannot write file ".*full.dat.part1"\. .' err.txt
+check "failed write keeps the existing output" cmp -s full.dat c.dat
+check "failed write leaves no partial file" test -z "$(ls full.dat.* 2>/dev/null)"
 
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2

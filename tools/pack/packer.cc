@@ -2,12 +2,13 @@
 
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <limits>
 
 #include "base/exception.h"
 #include "base/file.h"
 #include "base/messages.h"
+#include "base/replacement_file.h"
 #include "payload/container_reader.h"
 
 namespace kelvo {
@@ -15,26 +16,37 @@ namespace {
 
 constexpr size_t kChunk = 65536;
 
-void WriteAll(File& output, const void* data, size_t count) {
-  if (output.Write(data, count) != count) throw EWriteError(kStreamWriteError);
-}
+constexpr char kOutputIsInput[] =
+    "Output \"%s\" is the input \"%s\"; packing would destroy that input";
+constexpr char kSubdirectoryEntryName[] =
+    "Entry name \"%s\" names a subdirectory ('\\' or '/'), which unpacking does not create";
+constexpr char kInputTooLarge[] = "File \"%s\" is larger than 2147483647 bytes";
 
 void WriteInt32(File& output, int32_t value) {
   uint32_t v = static_cast<uint32_t>(value);
   unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                             static_cast<unsigned char>(v >> 16),
                             static_cast<unsigned char>(v >> 24)};
-  WriteAll(output, bytes, sizeof bytes);
+  output.WriteAll(bytes, sizeof bytes);
 }
 
-int32_t CheckedSize(const PackInput& input) {
+// The unpacker writes every entry straight into its target directory, so a
+// name must be one it accepts and hold no separator.
+void CheckEntryName(const std::string& name) {
+  if (name.empty() || !IsSafeEntryName(name)) throw Exception(UnsafeEntryNameMessage(name));
+  if (name.find_first_of("\\/") != std::string::npos)
+    throw Exception(FormatText(kSubdirectoryEntryName, {name}));
+}
+
+int32_t CheckedSize(const PackInput& input, const std::string& output_path) {
+  CheckEntryName(input.entry_name);
+  if (IsSameFile(input.path, output_path))
+    throw Exception(FormatText(kOutputIsInput, {output_path, input.path}));
   File file = File::OpenDenyWrite(input.path);
   int64_t size = file.Size();
   if (size < 0) throw EReadError(kStreamReadError);
   if (size > std::numeric_limits<int32_t>::max())
-    throw Exception("File \"" + input.path + "\" is larger than 2147483647 bytes");
-  if (input.entry_name.empty() || !IsSafeEntryName(input.entry_name))
-    throw Exception(FormatText(kUnsafeEntryName, {input.entry_name}));
+    throw Exception(FormatText(kInputTooLarge, {input.path}));
   return static_cast<int32_t>(size);
 }
 
@@ -57,7 +69,7 @@ class Deflater {
       stream_.avail_out = sizeof out_;
       rc = deflate(&stream_, flush);
       if (rc == Z_STREAM_ERROR) throw Exception(kDecompressionError);
-      WriteAll(output, out_, sizeof out_ - stream_.avail_out);
+      output.WriteAll(out_, sizeof out_ - stream_.avail_out);
     } while (stream_.avail_out == 0 || (last && rc != Z_STREAM_END));
   }
 
@@ -68,7 +80,7 @@ class Deflater {
 
 void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress* progress) {
   WriteInt32(output, static_cast<int32_t>(input.entry_name.size()));
-  WriteAll(output, input.entry_name.data(), input.entry_name.size());
+  output.WriteAll(input.entry_name.data(), input.entry_name.size());
   WriteInt32(output, size);
   if (progress) progress->EntryStarted(input.entry_name, size);
   File file = File::OpenDenyWrite(input.path);
@@ -98,16 +110,12 @@ PackInput ParsePackArgument(const std::string& argument) {
 void PackContainer(const std::string& output_path, const std::vector<PackInput>& inputs,
                    PackProgress* progress) {
   std::vector<int32_t> sizes;
-  for (const PackInput& input : inputs) sizes.push_back(CheckedSize(input));
-  File output = File::Create(output_path);
-  try {
-    WriteInt32(output, static_cast<int32_t>(inputs.size()));
-    for (size_t i = 0; i < inputs.size(); ++i) PackEntry(output, inputs[i], sizes[i], progress);
-  } catch (...) {
-    output.Close();
-    std::remove(output_path.c_str());  // a partial container is no container
-    throw;
-  }
+  for (const PackInput& input : inputs) sizes.push_back(CheckedSize(input, output_path));
+  ReplacementFile output(output_path);
+  WriteInt32(output.Output(), static_cast<int32_t>(inputs.size()));
+  for (size_t i = 0; i < inputs.size(); ++i)
+    PackEntry(output.Output(), inputs[i], sizes[i], progress);
+  output.Commit();
 }
 
 }  // namespace kelvo

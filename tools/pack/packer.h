@@ -22,10 +22,13 @@ struct PackProgress {
 // The entry name for "FILE" or "FILE=NAME": NAME, or FILE's base name.
 PackInput ParsePackArgument(const std::string& argument);
 
-// Writes the container `output`. Every input is checked first (readable,
-// at most 2,147,483,647 bytes, a safe entry name), so a bad argument leaves
-// an existing `output` untouched; a failure while writing removes the
-// partial output. Raises Exception with a clear message.
+// Writes the container `output`. Every input is checked first: readable,
+// at most 2,147,483,647 bytes, not `output` itself, an entry name that the
+// unpacker writes as it is listed (safe, no NUL byte, no subdirectory).
+// The container is written beside `output` and takes
+// its place only when complete, so a failure at any point leaves the inputs
+// and an existing `output` as they were. Raises Exception with a clear
+// message.
 void PackContainer(const std::string& output, const std::vector<PackInput>& inputs,
                    PackProgress* progress);
 
