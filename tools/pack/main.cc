@@ -1,4 +1,5 @@
-// kelvo-pack: makes, lists, unpacks and fingerprints payload containers.
+// kelvo-pack: makes, lists, unpacks and fingerprints payload containers;
+// wraps an installer into the setup program and verifies one.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "payload/container.h"
 #include "payload/container_reader.h"
 #include "tools/pack/packer.h"
+#include "tools/pack/verify.h"
+#include "tools/pack/wrap.h"
 
 namespace kelvo {
 namespace {
@@ -19,7 +22,9 @@ constexpr char kUsage[] =
     "usage: kelvo-pack pack OUTPUT FILE[=NAME]...\n"
     "       kelvo-pack list CONTAINER\n"
     "       kelvo-pack unpack CONTAINER DIR\n"
-    "       kelvo-pack md5 FILE\n";
+    "       kelvo-pack md5 FILE\n"
+    "       kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe\n"
+    "       kelvo-pack verify SETUP.exe\n";
 
 constexpr int64_t kProgressThreshold = 16 << 20;  // smaller entries finish at once
 
@@ -101,11 +106,29 @@ int Md5(const std::string& file) {
   return 0;
 }
 
+int Wrap(const std::string& stub, const std::string& installer, const std::string& output) {
+  TerminalProgress progress;
+  WrapInstaller(stub, installer, output, &progress);
+  return 0;
+}
+
+int Verify(const std::string& setup) {
+  VerifySetupProgram(setup, [](const VerifiedEntry& entry) {
+    std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
+                static_cast<long long>(entry.compressed_size));
+    std::fflush(stdout);
+  });
+  std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
+  return 0;
+}
+
 int Run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "pack" && args.size() >= 2) return Pack(args);
   if (command == "list" && args.size() == 1) return List(args[0]);
   if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1]);
   if (command == "md5" && args.size() == 1) return Md5(args[0]);
+  if (command == "wrap" && args.size() == 3) return Wrap(args[0], args[1], args[2]);
+  if (command == "verify" && args.size() == 1) return Verify(args[0]);
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,0 +1,132 @@
+#include "pe/pe_image.h"
+
+#include <algorithm>
+
+#include "pe/bytes.h"
+
+namespace kelvo {
+namespace {
+
+constexpr size_t kDosHeaderSize = 64;
+constexpr size_t kNewHeaderPointer = 0x3c;
+constexpr size_t kFileHeaderSize = 20;
+constexpr size_t kMinOptionalHeaderSize = 96;  // up to the data directories
+constexpr size_t kSectionHeaderSize = 40;
+constexpr uint16_t kPe32Magic = 0x10b;
+constexpr uint16_t kPe32PlusMagic = 0x20b;
+constexpr int kMaxDirectories = 16;
+constexpr uint32_t kMaxHeadersSize = 1 << 20;
+
+bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+}  // namespace
+
+PeImage PeImage::Read(File& file) {
+  PeImage image;
+  image.file_path_ = file.Path();
+  image.file_size_ = file.Size();
+  if (image.file_size_ < 0) throw EBadImage("Cannot read " + image.QuotedPath());
+  image.ReadHeaders(file);
+  image.ReadSectionTable();
+  return image;
+}
+
+void PeImage::ReadHeaders(File& file) {
+  const std::string name = QuotedPath();
+  const std::string truncated = name + " is truncated: its PE headers end early";
+  unsigned char dos[kDosHeaderSize];
+  if (!ReadAt(file, 0, dos, 2) || dos[0] != 'M' || dos[1] != 'Z')
+    throw EBadImage(name + " is not a PE file (no MZ header)");
+  if (!ReadAt(file, 0, dos, sizeof dos)) throw EBadImage(truncated);
+  uint32_t pe = GetU32(dos + kNewHeaderPointer);
+  unsigned char signature[4 + kFileHeaderSize + 2];
+  if (!ReadAt(file, pe, signature, 4) || GetU32(signature) != 0x00004550)
+    throw EBadImage(name + " is not a PE file (no PE signature at offset " + Hex(pe) + ")");
+  if (!ReadAt(file, pe, signature, sizeof signature)) throw EBadImage(truncated);
+  uint16_t magic = GetU16(signature + 4 + kFileHeaderSize);
+  if (magic == kPe32PlusMagic)
+    throw EBadImage(name + " is a 64-bit (PE32+) image; only 32-bit (PE32) images are supported");
+  if (magic != kPe32Magic)
+    throw EBadImage(name + " has an unknown optional header (magic " + Hex(magic) + ")");
+
+  optional_header_ = pe + 4 + kFileHeaderSize;
+  size_t optional_size = GetU16(signature + 4 + 16);
+  if (optional_size < kMinOptionalHeaderSize)
+    throw EBadImage(name + " has an optional header too short for a PE32 image");
+  unsigned char optional[kMinOptionalHeaderSize];
+  if (!ReadAt(file, static_cast<int64_t>(optional_header_), optional, sizeof optional))
+    throw EBadImage(truncated);
+  uint32_t headers_size = GetU32(optional + 60);
+  section_table_ = optional_header_ + optional_size;
+  size_t section_count = GetU16(signature + 4 + 2);
+  size_t table_end = section_table_ + kSectionHeaderSize * section_count;
+  if (headers_size > kMaxHeadersSize || table_end > headers_size)
+    throw EBadImage(name + " has a section table outside its SizeOfHeaders");
+  headers_.resize(headers_size);
+  if (!ReadAt(file, 0, headers_.data(), headers_.size())) throw EBadImage(truncated);
+
+  section_alignment_ = GetU32(optional + 32);
+  file_alignment_ = GetU32(optional + 36);
+  if (!IsPowerOfTwo(file_alignment_) || !IsPowerOfTwo(section_alignment_) ||
+      section_alignment_ < file_alignment_)
+    throw EBadImage(name + " has invalid section or file alignment");
+  directory_count_ = static_cast<int>(std::min<uint32_t>(GetU32(optional + 92), kMaxDirectories));
+  if (kMinOptionalHeaderSize + 8 * static_cast<size_t>(directory_count_) > optional_size)
+    throw EBadImage(name + " has more data directories than its optional header holds");
+  sections_.resize(section_count);
+}
+
+void PeImage::ReadSectionTable() {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const unsigned char* header = headers_.data() + SectionHeaderOffset(i);
+    PeSection& section = sections_[i];
+    section.name.assign(header, std::find(header, header + 8, 0));
+    section.virtual_size = GetU32(header + 8);
+    section.virtual_address = GetU32(header + 12);
+    section.raw_size = GetU32(header + 16);
+    section.raw_offset = GetU32(header + 20);
+    section.characteristics = GetU32(header + 36);
+    if (section.raw_size > 0 &&
+        static_cast<int64_t>(section.raw_offset) + section.raw_size > file_size_)
+      throw EBadImage(QuotedPath() + " is truncated: the data of section \"" +
+                      section.name + "\" ends at " +
+                      Hex(uint64_t{section.raw_offset} + section.raw_size) +
+                      ", past the end of the file (" + Hex(file_size_) + ")");
+  }
+}
+
+uint32_t PeImage::Checksum() const { return GetU32(headers_.data() + ChecksumOffset()); }
+
+DataDirectory PeImage::Directory(int index) const {
+  if (index >= directory_count_) return {};
+  const unsigned char* entry = headers_.data() + DirectoryOffset(index);
+  return {GetU32(entry), GetU32(entry + 4)};
+}
+
+int PeImage::SectionOf(uint32_t rva) const {
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (sections_[i].Contains(rva)) return static_cast<int>(i);
+  return -1;
+}
+
+int64_t PeImage::FileOffset(uint32_t rva, uint32_t size, const std::string& what) const {
+  int index = SectionOf(rva);
+  if (index >= 0) {
+    const PeSection& section = sections_[static_cast<size_t>(index)];
+    uint64_t start = rva - section.virtual_address;
+    if (start + size <= std::min(section.raw_size, section.MappedSize()))
+      return section.raw_offset + static_cast<int64_t>(start);
+  }
+  throw EBadImage(QuotedPath() + ": " + what + " (" + std::to_string(size) +
+                  " bytes at RVA " + Hex(rva) + ") lies outside the file's section data");
+}
+
+int64_t PeImage::EndOfSectionData() const {
+  int64_t end = static_cast<int64_t>(headers_.size());
+  for (const PeSection& section : sections_)
+    if (section.raw_size > 0)
+      end = std::max<int64_t>(end, int64_t{section.raw_offset} + section.raw_size);
+  return end;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,94 @@
+// The headers of a 32-bit PE image (PE32): section table, data directories
+// and the fields a rewrite of its resources has to keep right.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/exception.h"
+#include "base/file.h"
+
+namespace kelvo {
+
+// A file that is not a PE32 image this library can work with.
+class EBadImage : public Exception { using Exception::Exception; };
+
+struct PeSection {
+  std::string name;  // up to 8 bytes, as stored
+  uint32_t virtual_size = 0;
+  uint32_t virtual_address = 0;
+  uint32_t raw_size = 0;    // SizeOfRawData
+  uint32_t raw_offset = 0;  // PointerToRawData
+  uint32_t characteristics = 0;
+
+  // Bytes of address space the loader maps for it.
+  uint32_t MappedSize() const { return virtual_size != 0 ? virtual_size : raw_size; }
+  bool Contains(uint32_t rva) const {
+    return rva >= virtual_address && rva - virtual_address < MappedSize();
+  }
+};
+
+struct DataDirectory {
+  uint32_t rva = 0;  // a file offset for the security directory
+  uint32_t size = 0;
+  bool Present() const { return size != 0; }
+};
+
+inline constexpr int kResourceDirectory = 2;
+inline constexpr int kSecurityDirectory = 4;
+inline constexpr int kBaseRelocationDirectory = 5;
+inline constexpr uint32_t kInitializedDataSection = 0x00000040;
+
+class PeImage {
+ public:
+  // Reads and checks the headers of `file`. Raises EBadImage saying what is
+  // wrong: not a PE file, truncated, a 64-bit (PE32+) image, a section
+  // whose data lies outside the file.
+  static PeImage Read(File& file);
+
+  const std::string& FilePath() const { return file_path_; }
+  int64_t FileSize() const { return file_size_; }
+  // Bytes [0, SizeOfHeaders) as the file holds them.
+  const std::vector<unsigned char>& Headers() const { return headers_; }
+  const std::vector<PeSection>& Sections() const { return sections_; }
+  uint32_t FileAlignment() const { return file_alignment_; }
+  uint32_t SectionAlignment() const { return section_alignment_; }
+  uint32_t Checksum() const;
+  int NumberOfDirectories() const { return directory_count_; }
+  // Zero when the image has fewer directories than `index` + 1.
+  DataDirectory Directory(int index) const;
+
+  // Where the optional header's fields are within Headers().
+  size_t ChecksumOffset() const { return optional_header_ + 64; }
+  size_t SizeOfInitializedDataOffset() const { return optional_header_ + 8; }
+  size_t SizeOfImageOffset() const { return optional_header_ + 56; }
+  size_t DirectoryOffset(int index) const { return optional_header_ + 96 + 8 * index; }
+  size_t SectionHeaderOffset(size_t index) const { return section_table_ + 40 * index; }
+
+  // Index of the section that holds `rva`, or -1.
+  int SectionOf(uint32_t rva) const;
+  // File offset of the `size` bytes at `rva`. Raises EBadImage naming
+  // `what` when they are not all within one section's data in the file.
+  int64_t FileOffset(uint32_t rva, uint32_t size, const std::string& what) const;
+  // End of the last section's data in the file (at least SizeOfHeaders).
+  int64_t EndOfSectionData() const;
+
+ private:
+  PeImage() = default;
+  void ReadHeaders(File& file);
+  void ReadSectionTable();
+  std::string QuotedPath() const { return "\"" + file_path_ + "\""; }
+
+  std::string file_path_;  // for messages
+  int64_t file_size_ = 0;
+  std::vector<unsigned char> headers_;
+  std::vector<PeSection> sections_;
+  size_t optional_header_ = 0;
+  size_t section_table_ = 0;
+  uint32_t file_alignment_ = 0;
+  uint32_t section_alignment_ = 0;
+  int directory_count_ = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,83 @@
+#include "tools/pack/wrap.h"
+
+#include <limits>
+
+#include "base/exception.h"
+#include "base/file.h"
+#include "base/replacement_file.h"
+#include "payload/payload.h"
+#include "pe/pe_image.h"
+#include "pe/pe_writer.h"
+#include "pe/resource_tree.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+// A file name beside `beside` that is reserved for this run and removed
+// when it ends.
+class TemporaryPath {
+ public:
+  explicit TemporaryPath(const std::string& beside) {
+    for (int n = 1;; ++n) {
+      try {
+        path_ = beside + ".container" + std::to_string(n);
+        File::CreateNew(path_);
+        return;
+      } catch (const EFCreateError&) {
+        if (n == kTemporaryNameAttempts) throw;
+      }
+    }
+  }
+  ~TemporaryPath() { RemoveFile(path_); }
+  TemporaryPath(const TemporaryPath&) = delete;
+  TemporaryPath& operator=(const TemporaryPath&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void RefuseSameFile(const std::string& input, const std::string& output, const char* role) {
+  if (IsSameFile(input, output))
+    throw Exception("The output \"" + output + "\" is the " + role + " \"" + input +
+                    "\"; write the setup program to another file");
+}
+
+// The stub's resources with `container` as the payload, in place of any
+// payload the stub carried.
+ResourceTree WithPayload(ResourceTree tree, File& container) {
+  int64_t size = container.Size();
+  if (size < 0 || size > std::numeric_limits<uint32_t>::max())
+    throw Exception("The payload container \"" + container.Path() + "\" is too large for a resource");
+  tree.Put(ResourceId::CompiledName(kPayloadResourceType),
+           ResourceId::CompiledName(kPayloadResourceName), kLanguageEnglishUS,
+           {0, ResourceBytes::InFile(container, 0, static_cast<uint32_t>(size))});
+  return tree;
+}
+
+}  // namespace
+
+void WrapInstaller(const std::string& stub_path, const std::string& installer,
+                   const std::string& output, PackProgress* progress) {
+  RefuseSameFile(stub_path, output, "stub");
+  RefuseSameFile(installer, output, "installer");
+  File::OpenDenyWrite(installer);  // says "Cannot open file ..." before any work
+
+  File stub = File::OpenDenyWrite(stub_path);
+  PeImage image = PeImage::Read(stub);
+  CheckResourcesReplaceable(image);
+  ResourceTree resources = ReadResourceTree(stub, image);
+
+  TemporaryPath container_path(output);
+  PackContainer(container_path.Path(), {{installer, kInstallerEntryName}}, progress);
+  File container = File::OpenDenyWrite(container_path.Path());
+
+  ReplacementFile target(output);
+  WriteWithResources(stub, image, WithPayload(std::move(resources), container), target.Output());
+  target.Commit();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,24 @@
+// Makes a setup program: a copy of the stub (the setup program without
+// payload, or a setup program whose payload is to be replaced) with the
+// installer packed into its payload resource.
+#pragma once
+
+#include <string>
+
+#include "tools/pack/packer.h"
+
+namespace kelvo {
+
+// The container entry the setup program starts.
+inline constexpr char kInstallerEntryName[] = "GlintframeInst.exe";
+
+// Packs `installer` as the one entry "GlintframeInst.exe" (as `pack` does)
+// into a temporary file beside `output`, then writes `output` as a copy of
+// `stub` whose payload resource holds that container. `output` is replaced
+// only when all of it was written. Raises Exception with a clear message:
+// an output naming an input, an unreadable installer, a stub that cannot
+// take a payload.
+void WrapInstaller(const std::string& stub, const std::string& installer,
+                   const std::string& output, PackProgress* progress);
+
+}  // namespace kelvo
