@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# kelvo-pack wrap and verify on the real setup program of a Windows build:
+# the native tool and the Windows tool (through Wine) make the same bytes,
+# verify finds damage and says where, a wrapped program is wrapped again
+# in place, a signed stub is refused, and a wrapped program runs under Wine
+# on a virtual display and unpacks its installer byte for byte.
+# usage: wrap_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+host_tool=$(realpath "$1")
+windows_tool=$(realpath "$2")
+build=$(realpath "$3")
+stub=$build/GlintframeSetup-nopayload.exe
+windres_setup=$build/GlintframeSetup.exe  # payload put in at link time
+installer=$build/tools/demo-installer/GlintframeInst.exe
+probe_exe=$build/tests/e2e/kelvo-window-probe.exe
+for f in "$host_tool" "$windows_tool" "$stub" "$windres_setup" "$installer" "$probe_exe"; do
+  [ -f "$f" ] || { echo "wrap_test: $f is missing; build the Windows preset first" >&2; exit 1; }
+done
+
+native() { "$host_tool" "$@"; }
+windows() { "$root/scripts/wine-run" "$windows_tool" "$@"; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-wrap-test.XXXXXX")
+cleanup() {
+  [ -z "${setup_pid:-}" ] || kill "$setup_pid" 2>/dev/null
+  [ -z "${xvfb_pid:-}" ] || xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+passed=0 failed=0
+check() {  # check LABEL COMMAND...
+  local label=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  test "$failed" -eq 0
+  exit
+}
+# A PE file's optional header magic: 10b for PE32, 20b for PE32+.
+pe_magic() { od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') + 24)) -N2 "$1" | tr -d ' '; }
+# Flips the bits of the byte at OFFSET.
+flip_byte() {  # FILE OFFSET
+  python3 -c 'import sys
+f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2]))
+f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
+}
+# Gives the image a security directory, as a signature would, and the
+# bytes it points to.
+fake_signature() {  # FILE
+  python3 -c 'import struct, sys
+p = sys.argv[1]; d = bytearray(open(p, "rb").read())
+pe = struct.unpack_from("<I", d, 0x3c)[0]
+struct.pack_into("<II", d, pe + 24 + 96 + 8 * 4, len(d), 16)
+open(p, "wb").write(d + b"\0" * 16)' "$1"
+}
+# File offset of the payload container: where its one entry's name follows
+# its EntryCount and NameLength.
+container_offset() {  # FILE
+  python3 -c 'import sys
+d = open(sys.argv[1], "rb").read()
+print(d.rindex(b"\x01\0\0\0\x12\0\0\0GlintframeInst.exe"))' "$1"
+}
+md5_of() { md5sum <"$1" | cut -c1-32; }
+
+if [ "$(pe_magic "$stub")" = 20b ]; then
+  # A 64-bit build: its setup program is PE32+, which wrap refuses; both
+  # tools must say so alike.
+  native wrap "$stub" "$installer" out.exe 2>native.err
+  check "the native tool refuses a 64-bit stub" test $? -eq 1
+  windows wrap "$stub" "$installer" out.exe 2>windows.err
+  check "the Windows tool refuses a 64-bit stub" test $? -eq 1
+  check "the refusal says why" grep -q '64-bit (PE32+) image; only 32-bit (PE32)' native.err
+  check "both tools say the same" test "$(tr -d '\r' <windows.err)" = "$(cat native.err)"
+  check "nothing is written" test ! -e out.exe
+  finish
+fi
+
+native wrap "$stub" "$installer" native.exe >/dev/null 2>err.txt
+check "native wrap succeeds" test $? -eq 0
+windows wrap "$stub" "$installer" windows.exe >/dev/null 2>&1
+check "Windows wrap succeeds" test $? -eq 0
+check "both tools write the same bytes" cmp -s native.exe windows.exe
+windows verify windows.exe 2>err.txt | tr -d '\r' >verify.txt
+check "verify of a good program exits 0" test "${PIPESTATUS[0]}" -eq 0
+check "verify lists the installer with its size" \
+  grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s "$installer")")" verify.txt
+check "verify prints the file's md5" grep -qx "md5 : $(md5_of windows.exe)" verify.txt
+
+if [ -n "${KELVO_SMOKE:-}" ]; then
+  finish  # slow 32-bit Wine: one wrap and one verify through it
+fi
+
+native verify native.exe >native-verify.txt 2>&1
+check "the native verify says the same" cmp -s native-verify.txt verify.txt
+check "verify shows exactly one entry and the md5" test "$(wc -l <verify.txt)" -eq 2
+if command -v osslsigncode >/dev/null; then
+  osslsigncode verify native.exe >ossl.txt 2>&1
+  check "the PE checksum is what osslsigncode computes" \
+    sh -c "grep -q '^PE checksum' ossl.txt && ! grep -q 'invalid PE checksum' ossl.txt"
+fi
+
+# --- damage and wrong files -------------------------------------------------
+
+offset=$(container_offset native.exe)
+cp native.exe flipped.exe
+flip_byte flipped.exe $((offset + 30 + 5000))
+native verify flipped.exe >/dev/null 2>err.txt
+check "a flipped payload byte fails verify" test $? -eq 1
+check "the failure names the entry and its offset" \
+  grep -q "The data of entry 1 of 1 \"GlintframeInst.exe\" (payload offset 30, file offset $(printf '0x%x' $((offset + 30)))) cannot be decoded: its compressed data is corrupt" err.txt
+
+cp native.exe code-flipped.exe
+flip_byte code-flipped.exe 2000
+native verify code-flipped.exe >/dev/null 2>err.txt
+check "a flipped byte outside the payload fails verify" test $? -eq 1
+check "the checksum tells" grep -q "PE checksum 0x[0-9a-f]* does not match" err.txt
+
+native verify "$stub" >/dev/null 2>err.txt
+check "verify of the stub exits 1" test $? -eq 1
+check "the stub carries no payload" grep -q 'carries no payload (resource "dat"/"Marlune" not found)' err.txt
+echo "not a program" >text.exe
+windows verify text.exe >/dev/null 2>err.txt
+check "verify of a text file exits 1" test $? -eq 1
+check "a text file is not a PE file" grep -q 'text.exe" is not a PE file' err.txt
+
+# --- wrapping again ---------------------------------------------------------
+
+head -c 150000 /dev/urandom >other.exe
+native wrap native.exe other.exe rewrapped.exe >/dev/null 2>&1
+check "a wrapped program can be wrapped again" test $? -eq 0
+native verify rewrapped.exe | tr -d '\r' >verify.txt
+check "the new payload replaces the old: one entry" \
+  grep -qx "$(printf 'GlintframeInst.exe\t150000\t[0-9]*')" verify.txt
+check "... and only one" test "$(grep -c '^GlintframeInst.exe' verify.txt)" -eq 1
+native wrap rewrapped.exe "$installer" back.exe >/dev/null 2>&1
+check "wrapping the first installer again gives the first program" cmp -s back.exe native.exe
+native wrap "$windres_setup" "$installer" from-windres.exe >/dev/null 2>&1
+check "the program windres made can be wrapped again" test $? -eq 0
+check "it then equals the wrapped stub" cmp -s from-windres.exe native.exe
+
+# --- refusals ---------------------------------------------------------------
+
+cp "$stub" signed-stub.exe
+fake_signature signed-stub.exe
+native wrap signed-stub.exe "$installer" out.exe >/dev/null 2>err.txt
+check "a signed stub is refused" test $? -eq 1
+check "the refusal says to sign after wrapping" grep -q 'Authenticode signature.*after wrapping' err.txt
+if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+    -subj /CN=kelvo-test >/dev/null 2>&1
+  osslsigncode sign -certs cert.pem -key key.pem -in "$stub" -out really-signed-stub.exe >/dev/null 2>&1
+  native wrap really-signed-stub.exe "$installer" out.exe >/dev/null 2>err.txt
+  check "a stub signed by osslsigncode is refused" test $? -eq 1
+  osslsigncode sign -certs cert.pem -key key.pem -in native.exe -out signed.exe >/dev/null 2>&1
+  native verify signed.exe >/dev/null 2>&1
+  check "a program signed after wrapping verifies" test $? -eq 0
+fi
+check "no output was left by the refusals" test ! -e out.exe
+
+cp native.exe kept.exe
+native wrap "$stub" "$installer" "$stub" >/dev/null 2>err.txt
+check "the stub as output is refused" test $? -eq 1
+check "... saying so" grep -q 'is the stub' err.txt
+native wrap "$stub" kept.exe kept.exe >/dev/null 2>err.txt
+check "the installer as output is refused" test $? -eq 1
+native wrap "$stub" missing.exe kept.exe >/dev/null 2>err.txt
+check "a missing installer is refused" test $? -eq 1
+check "... naming it" grep -q 'Cannot open file ".*missing.exe"' err.txt
+native wrap text.exe "$installer" kept.exe >/dev/null 2>err.txt
+check "a stub that is no program is refused" test $? -eq 1
+check "the failed wraps left the output as it was" cmp -s kept.exe native.exe
+check "and no temporary file" test -z "$(ls | grep -E '\.(part|container)[0-9]+$')"
+native wrap "$stub" "$installer" >/dev/null 2>&1
+check "a missing argument is a usage error" test $? -eq 2
+
+# --- the wrapped program runs -----------------------------------------------
+
+source "$root/scripts/xvfb-session"
+if xvfb_start "$work/xvfb.log"; then
+  mkdir run
+  cp windows.exe run/GlintframeSetup.exe
+  (cd run && exec "$root/scripts/wine-run" GlintframeSetup.exe) >/dev/null 2>&1 &
+  setup_pid=$!
+  state=
+  for _ in $(seq 600); do
+    state=$("$root/scripts/wine-run" "$probe_exe" state 2>/dev/null | tr -d '\r')
+    grep -qx 'btn_run_visible=1' <<<"$state" && break
+    sleep 0.1
+  done
+  check "the wrapped program reaches its ready state" grep -qx 'btn_run_visible=1' <<<"$state"
+  check "it shows its own md5" grep -qx "lbmd5=md5 : $(md5_of windows.exe)" <<<"$state"
+  check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$installer"
+  "$root/scripts/wine-run" "$probe_exe" close >/dev/null 2>&1
+  for _ in $(seq 200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$setup_pid"
+  check "closing it ends it with exit code 0" test $? -eq 0
+  setup_pid=
+else
+  check "a virtual display starts" false
+fi
+finish
