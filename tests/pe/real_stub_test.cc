@@ -21,6 +21,9 @@ class RealStubTest : public ::testing::Test {
   void SetUp() override {
     for (const std::string& file : {kStub, kSetup, kContainer})
       if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not built";
+    std::string headers = testing::ReadFileBytes(kStub).substr(0, 0x400);
+    if (testing::U32At(headers, testing::U32At(headers, 0x3c) + 24) % 0x10000 == 0x20b)
+      GTEST_SKIP() << "the setup program of a 64-bit build is PE32+, which is not wrapped";
   }
 };
 

@@ -64,7 +64,7 @@ print(d.rindex(b"\x01\0\0\0\x12\0\0\0GlintframeInst.exe"))' "$1"
 }
 md5_of() { md5sum <"$1" | cut -c1-32; }
 
-if [ "$(pe_magic "$stub")" = 20b ]; then
+if [ "$(pe_magic "$stub")" = 020b ]; then
   # A 64-bit build: its setup program is PE32+, which wrap refuses; both
   # tools must say so alike.
   native wrap "$stub" "$installer" out.exe 2>native.err
@@ -108,8 +108,9 @@ cp native.exe flipped.exe
 flip_byte flipped.exe $((offset + 30 + 5000))
 native verify flipped.exe >/dev/null 2>err.txt
 check "a flipped payload byte fails verify" test $? -eq 1
+# What zlib makes of the flipped byte depends on the installer's bytes.
 check "the failure names the entry and its offset" \
-  grep -q "The data of entry 1 of 1 \"GlintframeInst.exe\" (payload offset 30, file offset $(printf '0x%x' $((offset + 30)))) cannot be decoded: its compressed data is corrupt" err.txt
+  grep -qE "The data of entry 1 of 1 \"GlintframeInst\.exe\" \(payload offset 30, file offset $(printf '0x%x' $((offset + 30)))\) cannot be decoded: (its compressed data is corrupt|Entry \"GlintframeInst\.exe\" holds more data than its size)" err.txt
 
 cp native.exe code-flipped.exe
 flip_byte code-flipped.exe 2000
