@@ -99,6 +99,20 @@ check "failed write names the file and the reason" grep -q 'Cannot write file ".
 check "failed write keeps the existing output" cmp -s full.dat c.dat
 check "failed write leaves no partial file" test -z "$(ls full.dat.* 2>/dev/null)"
 
+# Inputs that could make a container too large for the setup program are
+# refused before any is read. Sparse files: no disk space, no read time.
+truncate -s 1500000000 huge1.bin
+truncate -s 1500000000 huge2.bin
+truncate -s 2147483647 huge3.bin
+for inputs in "huge1.bin huge2.bin" "huge3.bin"; do
+  run pack huge.dat $inputs >/dev/null 2>err.txt
+  check "pack of $inputs exits 1" test $? -eq 1
+  check "pack of $inputs gives the limit" \
+    grep -q 'The container could reach [0-9]* bytes, more than the [0-9]* bytes that a setup program can carry' err.txt
+  check "no container for $inputs" test -z "$(ls huge.dat* 2>/dev/null)"
+done
+rm -f huge1.bin huge2.bin huge3.bin
+
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1

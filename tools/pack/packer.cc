@@ -10,17 +10,22 @@
 #include "base/messages.h"
 #include "base/replacement_file.h"
 #include "payload/container_reader.h"
+#include "payload/limits.h"
 
 namespace kelvo {
 namespace {
 
 constexpr size_t kChunk = 65536;
+constexpr int64_t kEntryHeaderBytes = 8;  // NameLength and EntrySize
 
 constexpr char kOutputIsInput[] =
     "Output \"%s\" is the input \"%s\"; packing would destroy that input";
 constexpr char kSubdirectoryEntryName[] =
     "Entry name \"%s\" names a subdirectory ('\\' or '/'), which unpacking does not create";
 constexpr char kInputTooLarge[] = "File \"%s\" is larger than 2147483647 bytes";
+constexpr char kPayloadTooLarge[] =
+    "The container could reach %s bytes, more than the %s bytes that a setup program "
+    "can carry";
 
 void WriteInt32(File& output, int32_t value) {
   uint32_t v = static_cast<uint32_t>(value);
@@ -48,6 +53,18 @@ int32_t CheckedSize(const PackInput& input, const std::string& output_path) {
   if (size > std::numeric_limits<int32_t>::max())
     throw Exception(FormatText(kInputTooLarge, {input.path}));
   return static_cast<int32_t>(size);
+}
+
+// The most bytes the container can take: every header, and for each stream
+// zlib's bound for level 9 (incompressible data grows by about 0.03%).
+// Installers are compressed already, so the bound is close to the real size.
+int64_t ContainerSizeBound(const std::vector<PackInput>& inputs,
+                           const std::vector<int32_t>& sizes) {
+  int64_t bound = 4;  // EntryCount
+  for (size_t i = 0; i < inputs.size(); ++i)
+    bound += kEntryHeaderBytes + static_cast<int64_t>(inputs[i].entry_name.size()) +
+             static_cast<int64_t>(compressBound(static_cast<uLong>(sizes[i])));
+  return bound;
 }
 
 class Deflater {
@@ -111,6 +128,10 @@ void PackContainer(const std::string& output_path, const std::vector<PackInput>&
                    PackProgress* progress) {
   std::vector<int32_t> sizes;
   for (const PackInput& input : inputs) sizes.push_back(CheckedSize(input, output_path));
+  int64_t bound = ContainerSizeBound(inputs, sizes);
+  if (bound > kMaxPayloadBytes)
+    throw Exception(FormatText(kPayloadTooLarge,
+                               {std::to_string(bound), std::to_string(kMaxPayloadBytes)}));
   ReplacementFile output(output_path);
   WriteInt32(output.Output(), static_cast<int32_t>(inputs.size()));
   for (size_t i = 0; i < inputs.size(); ++i)

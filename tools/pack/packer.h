@@ -24,8 +24,9 @@ PackInput ParsePackArgument(const std::string& argument);
 
 // Writes the container `output`. Every input is checked first: readable,
 // at most 2,147,483,647 bytes, not `output` itself, an entry name that the
-// unpacker writes as it is listed (safe, no NUL byte, no subdirectory).
-// The container is written beside `output` and takes
+// unpacker writes as it is listed (safe, no NUL byte, no subdirectory), and
+// all of them together within kMaxPayloadBytes (payload/limits.h) even if
+// they do not compress. The container is written beside `output` and takes
 // its place only when complete, so a failure at any point leaves the inputs
 // and an existing `output` as they were. Raises Exception with a clear
 // message.
