@@ -1,5 +1,7 @@
-# Cross-compiles the Windows programs with mingw-w64 (i686). The -posix
-# compilers give std::thread, which GoogleTest needs.
+# Cross-compiles Windows programs with mingw-w64 (i686), posix thread model.
+# The -posix compilers give std::thread, which GoogleTest needs: the win32
+# preset builds its GoogleTest programs with this file and its shipped
+# programs with mingw-i686-win32.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
