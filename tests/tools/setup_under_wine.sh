@@ -1,0 +1,77 @@
+# Sourced by the tool tests that wrap a setup program and run it: checks
+# with a closing count, and the setup program under Wine on a virtual
+# display, its window read with the probe and clicked with xdotool.
+# The sourcing script sets root, work (its scratch folder) and probe_exe.
+
+passed=0 failed=0
+check() {  # LABEL COMMAND...
+  local label=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  test "$failed" -eq 0
+  exit
+}
+md5_of() { md5sum <"$1" | cut -c1-32; }
+flip_byte() {  # FILE OFFSET: inverts the bits of one byte
+  python3 -c 'import sys
+f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2]))
+f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
+}
+
+source "$root/scripts/xvfb-session"
+
+setup_pid=
+state=
+probe() { "$root/scripts/wine-run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+field() { sed -n "s/^$1=//p" <<<"$state"; }
+
+# Polls the setup window until FIELD reads VALUE; false after SECONDS.
+wait_for() {  # FIELD VALUE [SECONDS]
+  local deadline=$((SECONDS + ${3:-60}))
+  while [ $SECONDS -lt $deadline ]; do
+    state=$(probe state)
+    [ "$(field "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts DIR/GlintframeSetup.exe from DIR, as a user would; the remaining
+# arguments go to the program. Sets setup_pid. The probe finds the first
+# setup window of the Wine prefix, so none may be open before.
+start_setup() {  # DIR ARGS...
+  local dir=$1; shift
+  check "no setup window is open in this Wine prefix before the start" \
+    test "$(probe state | sed -n 's/^found=//p')" != 1
+  (cd "$dir" && exec "$root/scripts/wine-run" GlintframeSetup.exe "$@") \
+    >"$work/setup.log" 2>&1 &
+  setup_pid=$!
+}
+
+# Waits for the setup program to end; sets exit_code (or "timeout").
+exit_code=
+wait_setup_exit() {  # [SECONDS]
+  local deadline=$((SECONDS + ${1:-30}))
+  while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    exit_code=timeout
+    return
+  fi
+  wait "$setup_pid"
+  exit_code=$?
+  setup_pid=
+}
+
+click() {  # "X Y": a real click of the left button at screen coordinates
+  local x y
+  read -r x y <<<"$1"
+  xdotool mousemove --sync "$x" "$y" click 1
+}
+
+# Ends what the run left: a setup program still running, the display.
+end_setup_run() {
+  [ -z "$setup_pid" ] || kill "$setup_pid" 2>/dev/null
+  xvfb_stop
+}
