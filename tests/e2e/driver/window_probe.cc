@@ -8,6 +8,11 @@
 //                                   samples the progress bar until the
 //                                   Install button shows, the window goes or
 //                                   MS pass; prints the distinct positions
+//   kelvo-window-probe latency MS   waits up to MS for the window, then sends
+//                                   it WM_NULL again and again until the
+//                                   Install button shows, the window goes or
+//                                   MS pass; prints the longest round trip
+//                                   and when the button showed
 //   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
 //                                   as the title bar's close button does)
 //   kelvo-window-probe wait         does nothing until it is ended from
@@ -18,6 +23,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -206,6 +212,74 @@ int SampleProgress(DWORD timeout_ms) {
   return 0;
 }
 
+// Seconds since 1970 on the system clock, the clock the Linux side reads
+// too, so that its start times and the probe's times compare.
+double UnixTimeNow() {
+  constexpr uint64_t kUnixEpochIn100ns = 116444736000000000ULL;
+  FILETIME now = {};
+  ::GetSystemTimeAsFileTime(&now);
+  uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<double>(ticks - kUnixEpochIn100ns) / 1e7;
+}
+
+double MillisecondsSince(const LARGE_INTEGER& start) {
+  LARGE_INTEGER now = {}, frequency = {};
+  ::QueryPerformanceCounter(&now);
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// The longest time the window left a message unanswered, from the moment it
+// exists until the Install button shows: each sample is the round trip of a
+// WM_NULL, which the window's thread answers as soon as it reads its queue.
+// "waiting=1" is printed first, so that a caller can start the setup program
+// once the probe is up.
+int MeasureLatency(DWORD timeout_ms) {
+  constexpr UINT kRoundTripLimitMs = 5000;
+  constexpr DWORD kSampleGapMs = 10;
+  std::printf("waiting=1\n");
+  std::fflush(stdout);
+  DWORD start = ::GetTickCount();
+  auto time_left = [&] { return ::GetTickCount() - start < timeout_ms; };
+  HWND setup = nullptr;
+  while (!(setup = FindSetupWindow()) && time_left()) ::Sleep(1);
+  if (!setup) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  LARGE_INTEGER found = {};
+  ::QueryPerformanceCounter(&found);
+  double longest_ms = 0, longest_at_ms = 0, ready_at = 0;
+  int samples = 0, unanswered = 0;
+  while (::IsWindow(setup) && time_left()) {
+    LARGE_INTEGER sent = {};
+    ::QueryPerformanceCounter(&sent);
+    DWORD_PTR ignored = 0;
+    bool answered = ::SendMessageTimeoutW(setup, WM_NULL, 0, 0, SMTO_NORMAL, kRoundTripLimitMs,
+                                          &ignored) != 0;
+    double round_trip_ms = MillisecondsSince(sent);
+    if (!answered && !::IsWindow(setup)) break;  // gone, not slow
+    ++samples;
+    unanswered += answered ? 0 : 1;
+    if (round_trip_ms > longest_ms) {
+      longest_ms = round_trip_ms;
+      longest_at_ms = MillisecondsSince(found) - round_trip_ms;
+    }
+    HWND run = ::GetDlgItem(setup, kelvo::kInstallButtonId);
+    if (run && ::IsWindowVisible(run)) {
+      ready_at = UnixTimeNow();
+      break;
+    }
+    ::Sleep(kSampleGapMs);
+  }
+  std::printf("found=1\nready=%d\nready_at=%.3f\n", ready_at > 0 ? 1 : 0, ready_at);
+  // When the longest wait began, counted from the moment the window was found.
+  std::printf("max_latency_ms=%.0f\nmax_latency_at_ms=%.0f\n", longest_ms, longest_at_ms);
+  std::printf("samples=%d\nunanswered=%d\n", samples, unanswered);
+  return 0;
+}
+
 int Close() {
   HWND setup = FindSetupWindow();
   if (!setup) return 1;
@@ -221,12 +295,16 @@ int main(int argc, char** argv) {
     result = PrintState();
   } else if (command == "progress") {
     result = SampleProgress(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
+  } else if (command == "latency") {
+    result = MeasureLatency(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
   } else if (command == "close") {
     result = Close();
   } else if (command == "wait") {
     for (;;) ::Sleep(INFINITE);
   } else {
-    std::fprintf(stderr, "usage: kelvo-window-probe [state | progress MS | close | wait]\n");
+    std::fprintf(stderr,
+                 "usage: kelvo-window-probe "
+                 "[state | progress MS | latency MS | close | wait]\n");
   }
   std::fflush(stdout);
   return result;
