@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The setup window with small and large payloads, under Xvfb and Wine:
+#   window     from starting the program until its window is mapped on the
+#              display, split into Wine's own start (kelvo-plain-window, a
+#              GUI program that only shows a window, timed the same way) and
+#              the program's own part;
+#   ready      until the Install button shows;
+#   unanswered the longest round trip of a WM_NULL sent to the window from
+#              the moment it exists until it is ready (kelvo-window-probe
+#              latency);
+#   reference  md5sum of the setup program + cp of its container + a plain
+#              zlib inflate of that container: the work the program does,
+#              without window, bar or Wine, timed in the same run with the
+#              same clock. The ratio ready/reference includes the progress
+#              bar's fixed 1.9 s (18 steps and the tick that starts the
+#              extraction), so it shrinks as the payload grows.
+# Each payload is an installer of random and repeated 1 MiB blocks in turn
+# (about half compressible), wrapped once; times are medians of the runs,
+# the longest unanswered wait is the worst of them.
+#
+# usage: bench/window/bench-window.sh [MiB...]   (default: 2 256 1024)
+# KELVO_NATIVE_BUILD / KELVO_WINDOWS_BUILD name the build folders (default
+# build/native and build/win32), KELVO_BENCH_RUNS the runs per payload
+# (default 3). Wine runs in $WINEPREFIX (default build/wineprefix).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(2 256 1024)
+runs=${KELVO_BENCH_RUNS:-3}
+native=${KELVO_NATIVE_BUILD:-$root/build/native}
+windows=${KELVO_WINDOWS_BUILD:-$root/build/win32}
+pack=$native/kelvo-pack
+inflate=$native/bench/inflate-reference
+stub=$windows/GlintframeSetup-nopayload.exe
+probe_exe=$windows/tests/e2e/kelvo-window-probe.exe
+plain_exe=$windows/tests/e2e/kelvo-plain-window.exe
+for f in "$pack" "$inflate" "$stub" "$probe_exe" "$plain_exe"; do
+  [ -f "$f" ] || { echo "bench-window: $f is missing; build the native and Windows presets" >&2; exit 1; }
+done
+for tool in xdotool Xvfb; do
+  command -v $tool >/dev/null || { echo "bench-window: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench-window.XXXXXX")
+largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
+# At most: installer, setup program, install.dat and installer of a run,
+# and the reference's two outputs, with room to spare.
+need_kib=$(( (largest * 6 + 512) * 1024 ))
+free_kib=$(df -Pk "$work" | awk 'NR == 2 {print $4}')
+if [ "$free_kib" -lt "$need_kib" ]; then
+  rmdir "$work"
+  echo "bench-window: $((need_kib / 1024)) MiB of free disk needed in ${TMPDIR:-/tmp}, $((free_kib / 1024)) MiB there" >&2
+  exit 1
+fi
+
+source "$root/scripts/wine-session"
+source "$root/scripts/xvfb-session"
+background=()
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wine_session_end
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+xvfb_start "$work/xvfb.log"
+wine_session_start
+
+# --- helpers ---------------------------------------------------------------
+
+probe() { "$root/scripts/wine-run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+largest_of() { printf '%s\n' "$@" | sort -g | tail -1; }
+
+# Polls the display until a window captioned NAME is mapped; prints when.
+wait_mapped() {  # NAME SECONDS
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    if xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
+      echo "$EPOCHREALTIME"
+      return 0
+    fi
+    sleep 0.01
+  done
+  echo "bench-window: no window \"$1\" within $2 s" >&2
+  return 1
+}
+
+# Waits for a process started here; false (and ends it) after SECONDS.
+wait_for_end() {  # PID SECONDS
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  if kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null || true
+    return 1
+  fi
+  wait "$1"
+}
+
+# An installer of MIB MiB: random 1 MiB blocks and 1 MiB of a repeated
+# 4 KiB block in turn, so that about half of it compresses.
+make_installer() {  # PATH MIB
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+path, mib = sys.argv[1], int(sys.argv[2])
+rng = random.Random(mib)
+block = 1 << 20
+with open(path, "wb") as f:
+    for i in range(mib):
+        f.write(rng.randbytes(block) if i % 2 == 0 else rng.randbytes(4096) * (block // 4096))
+PY
+}
+
+# Wine's own start: a GUI program that only shows a window, from start to
+# mapped. The first start of the session is not counted (cold caches).
+wine_start_once() {
+  local t0 shown pid
+  t0=$EPOCHREALTIME
+  "$root/scripts/wine-run" "$plain_exe" >/dev/null 2>&1 &
+  pid=$!
+  background+=("$pid")
+  shown=$(wait_mapped "Kelvo Plain Window" 60)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
+  seconds_between "$t0" "$shown"
+}
+
+# One run of the setup program in the folder DIR: sets run_window,
+# run_ready (seconds from start) and run_latency, run_latency_at (ms).
+run_setup() {  # DIR MIB
+  local dir=$1 mib=$2 latency=$work/latency.txt t0 shown probe_pid setup_pid
+  local limit_s=$((60 + mib / 10))
+  : >"$latency"
+  "$root/scripts/wine-run" "$probe_exe" latency $((limit_s * 1000)) >"$latency" 2>/dev/null &
+  probe_pid=$!
+  background+=("$probe_pid")
+  for _ in $(seq 600); do grep -q '^waiting=1' "$latency" && break; sleep 0.05; done
+  sync  # earlier runs' writes go to disk now, not during this one
+  t0=$EPOCHREALTIME
+  (cd "$dir" && exec "$root/scripts/wine-run" GlintframeSetup.exe) >"$work/setup.log" 2>&1 &
+  setup_pid=$!
+  background+=("$setup_pid")
+  if ! shown=$(wait_mapped "Kelvo Setup" 60); then
+    echo "bench-window: the $mib MiB setup program shows no window; its state:" >&2
+    probe state >&2 || true
+    kill -0 "$xvfb_pid" 2>/dev/null || echo "(Xvfb has ended)" >&2
+    kill -0 "$setup_pid" 2>/dev/null || echo "(the program has ended)" >&2
+    cat "$work/setup.log" >&2
+    return 1
+  fi
+  wait_for_end "$probe_pid" $((limit_s + 10)) || true
+  local ready_at
+  ready_at=$(tr -d '\r' <"$latency" | sed -n 's/^ready_at=//p')
+  if ! tr -d '\r' <"$latency" | grep -qx 'ready=1'; then
+    echo "bench-window: the $mib MiB setup program did not reach its ready state:" >&2
+    tr -d '\r' <"$latency" >&2
+    return 1
+  fi
+  run_window=$(seconds_between "$t0" "$shown")
+  run_ready=$(seconds_between "$t0" "$ready_at")
+  run_latency=$(tr -d '\r' <"$latency" | sed -n 's/^max_latency_ms=//p')
+  run_latency_at=$(tr -d '\r' <"$latency" | sed -n 's/^max_latency_at_ms=//p')
+  run_samples=$(tr -d '\r' <"$latency" | sed -n 's/^samples=//p')
+  probe close >/dev/null
+  wait_for_end "$setup_pid" 60 ||
+    { echo "bench-window: the setup program did not end within 60 s, or not with exit code 0" >&2; return 1; }
+}
+
+# The reference: the program's work done by plain tools on the same files.
+# Prints the total and its three parts.
+reference_once() {  # SETUP CONTAINER OUT-DIR
+  local t0 t1 t2 t3
+  rm -rf "$3" && mkdir "$3"
+  sync
+  t0=$EPOCHREALTIME
+  md5sum "$1" >/dev/null
+  t1=$EPOCHREALTIME
+  cp "$2" "$3/install.dat"
+  t2=$EPOCHREALTIME
+  "$inflate" "$2" "$3/GlintframeInst.exe"
+  t3=$EPOCHREALTIME
+  echo "$(seconds_between "$t0" "$t3") $(seconds_between "$t0" "$t1")" \
+    "$(seconds_between "$t1" "$t2") $(seconds_between "$t2" "$t3")"
+}
+
+# --- the runs ----------------------------------------------------------------
+
+wine_start_once >/dev/null
+wine_starts=()
+for _ in 1 2 3 4 5; do wine_starts+=("$(wine_start_once)"); done
+wine_start=$(median "${wine_starts[@]}")
+echo "Wine's start (plain window, median of 5): $wine_start s  [${wine_starts[*]}]"
+
+rows=()
+worst_latency=0
+worst_own_start=0
+for mib in "${sizes[@]}"; do
+  installer=$work/installer.exe setup=$work/setup.exe
+  make_installer "$installer" "$mib"
+  "$pack" wrap "$stub" "$installer" "$setup" >/dev/null
+  setup_bytes=$(stat -c %s "$setup")
+  windows_s=() readies=() latencies=() references=()
+  for run in $(seq "$runs"); do
+    dir=$work/run-$mib-$run
+    mkdir "$dir"
+    ln "$setup" "$dir/GlintframeSetup.exe"
+    run_setup "$dir" "$mib"
+    windows_s+=("$run_window") readies+=("$run_ready") latencies+=("$run_latency")
+    printf '%5d MiB run %d: window %s s, ready %s s, longest unanswered %s ms (at %s ms, %s queries)\n' \
+      "$mib" "$run" "$run_window" "$run_ready" "$run_latency" "$run_latency_at" "$run_samples"
+    [ "$run" -eq 1 ] || rm -rf "$work/run-$mib-$((run - 1))"
+  done
+  last=$work/run-$mib-$runs
+  cmp -s "$last/GlintframeInst.exe" "$installer" ||
+    { echo "bench-window: the unpacked installer differs from the wrapped one" >&2; exit 1; }
+  rm -f "$installer" "$last/GlintframeInst.exe"
+  for run in $(seq "$runs"); do
+    read -r total md5 copy inflated < <(reference_once "$setup" "$last/install.dat" "$work/reference")
+    references+=("$total")
+    printf '%5d MiB reference %d: %s s (md5sum %s, cp %s, inflate %s)\n' \
+      "$mib" "$run" "$total" "$md5" "$copy" "$inflated"
+  done
+  rm -rf "$last" "$work/reference" "$setup"
+
+  window=$(median "${windows_s[@]}") ready=$(median "${readies[@]}")
+  latency=$(largest_of "${latencies[@]}") reference=$(median "${references[@]}")
+  own_start=$(seconds_between "$wine_start" "$window")
+  worst_latency=$(largest_of "$worst_latency" "$latency")
+  worst_own_start=$(largest_of "$worst_own_start" "$own_start")
+  rows+=("$(awk -v mib="$mib" -v bytes="$setup_bytes" -v w="$window" -v wine="$wine_start" \
+    -v own="$own_start" -v r="$ready" -v l="$latency" -v ref="$reference" 'BEGIN {
+      printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %7.2f s  %8d ms  %7.2f s  %8.1f",
+             mib, bytes / 1048576, w, wine, own, r, l, ref, r / ref }')")
+done
+
+echo
+echo "payload      setup.exe    window = Wine + program  ready     unanswered  reference  ready/ref"
+printf '%s\n' "${rows[@]}"
+echo
+awk -v own="$worst_own_start" -v l="$worst_latency" 'BEGIN {
+  printf "goal: window within 0.50 s of Wine'"'"'s start: %s (worst %.2f s)\n", own <= 0.5 ? "met" : "missed", own
+  printf "goal: every query answered within 250 ms: %s (worst %d ms)\n", l <= 250 ? "met" : "missed", l }'
