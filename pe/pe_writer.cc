@@ -191,6 +191,10 @@ void WriteWithResources(File& source, const PeImage& image, const ResourceTree& 
                    {placed[i].virtual_address, image.Directory(kBaseRelocationDirectory).size});
   }
 
+  // The resources start on a page of the file, so that a loader can map
+  // them, payload and all, instead of reading them into memory at start
+  // (Wine reads every section whose file offset is not page-aligned).
+  offset = AlignUp(offset, section_alignment);
   ResourceSectionLayout layout(tree);
   PeSection& resources = placed[plan.resources];
   uint64_t raw_size = AlignUp(layout.Size(), file_alignment);
