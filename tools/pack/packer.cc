@@ -43,7 +43,8 @@ void CheckEntryName(const std::string& name) {
     throw Exception(FormatText(kSubdirectoryEntryName, {name}));
 }
 
-int32_t CheckedSize(const PackInput& input, const std::string& output_path) {
+// The size of `input`, after refusing what cannot go into `output_path`.
+int32_t CheckedInputSize(const PackInput& input, const std::string& output_path) {
   CheckEntryName(input.entry_name);
   if (IsSameFile(input.path, output_path))
     throw Exception(FormatText(kOutputIsInput, {output_path, input.path}));
@@ -127,7 +128,7 @@ PackInput ParsePackArgument(const std::string& argument) {
 void PackContainer(const std::string& output_path, const std::vector<PackInput>& inputs,
                    PackProgress* progress) {
   std::vector<int32_t> sizes;
-  for (const PackInput& input : inputs) sizes.push_back(CheckedSize(input, output_path));
+  for (const PackInput& input : inputs) sizes.push_back(CheckedInputSize(input, output_path));
   int64_t bound = ContainerSizeBound(inputs, sizes);
   if (bound > kMaxPayloadBytes)
     throw Exception(FormatText(kPayloadTooLarge,
