@@ -4,14 +4,11 @@
 #include <numeric>
 
 #include "pe/bytes.h"
+#include "pe/resource_format.h"
 
 namespace kelvo {
 namespace {
 
-constexpr uint32_t kHighBit = 0x80000000;
-constexpr uint32_t kDirectoryHeaderSize = 16;
-constexpr uint32_t kEntrySize = 8;
-constexpr uint32_t kDataEntrySize = 16;
 constexpr uint32_t kDataAlignment = 8;
 constexpr size_t kMaxEntriesPerTable = 0xffff;  // each count is 16 bits
 

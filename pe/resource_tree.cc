@@ -5,14 +5,11 @@
 
 #include "base/messages.h"
 #include "pe/bytes.h"
+#include "pe/resource_format.h"
 
 namespace kelvo {
 namespace {
 
-constexpr uint32_t kHighBit = 0x80000000;
-constexpr uint32_t kDirectoryHeaderSize = 16;
-constexpr uint32_t kEntrySize = 8;
-constexpr uint32_t kDataEntrySize = 16;
 constexpr int kLevels = 3;  // type, name, language
 constexpr const char* kLevelNames[kLevels] = {"type", "name", "language"};
 
