@@ -21,31 +21,11 @@ done
 native() { "$host_tool" "$@"; }
 windows() { "$root/scripts/wine-run" "$windows_tool" "$@"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-wrap-test.XXXXXX")
-cleanup() {
-  [ -z "${setup_pid:-}" ] || kill "$setup_pid" 2>/dev/null
-  [ -z "${xvfb_pid:-}" ] || xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/tests/tools/setup_under_wine.sh"
+trap 'end_setup_run; rm -rf "$work"' EXIT
 cd "$work"
-passed=0 failed=0
-check() {  # check LABEL COMMAND...
-  local label=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  test "$failed" -eq 0
-  exit
-}
 # A PE file's optional header magic: 10b for PE32, 20b for PE32+.
 pe_magic() { od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') + 24)) -N2 "$1" | tr -d ' '; }
-# Flips the bits of the byte at OFFSET.
-flip_byte() {  # FILE OFFSET
-  python3 -c 'import sys
-f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2]))
-f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
-}
 # Gives the image a security directory, as a signature would, and the
 # bytes it points to.
 fake_signature() {  # FILE
@@ -62,7 +42,6 @@ container_offset() {  # FILE
 d = open(sys.argv[1], "rb").read()
 print(d.rindex(b"\x01\0\0\0\x12\0\0\0GlintframeInst.exe"))' "$1"
 }
-md5_of() { md5sum <"$1" | cut -c1-32; }
 
 if [ "$(pe_magic "$stub")" = 020b ]; then
   # A 64-bit build: its setup program is PE32+, which wrap refuses; both
@@ -178,26 +157,16 @@ check "a missing argument is a usage error" test $? -eq 2
 
 # --- the wrapped program runs -----------------------------------------------
 
-source "$root/scripts/xvfb-session"
 if xvfb_start "$work/xvfb.log"; then
   mkdir run
   cp windows.exe run/GlintframeSetup.exe
-  (cd run && exec "$root/scripts/wine-run" GlintframeSetup.exe) >/dev/null 2>&1 &
-  setup_pid=$!
-  state=
-  for _ in $(seq 600); do
-    state=$("$root/scripts/wine-run" "$probe_exe" state 2>/dev/null | tr -d '\r')
-    grep -qx 'btn_run_visible=1' <<<"$state" && break
-    sleep 0.1
-  done
-  check "the wrapped program reaches its ready state" grep -qx 'btn_run_visible=1' <<<"$state"
-  check "it shows its own md5" grep -qx "lbmd5=md5 : $(md5_of windows.exe)" <<<"$state"
+  start_setup run
+  check "the wrapped program reaches its ready state" wait_for btn_run_visible 1
+  check "it shows its own md5" test "$(field lbmd5)" = "md5 : $(md5_of windows.exe)"
   check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$installer"
-  "$root/scripts/wine-run" "$probe_exe" close >/dev/null 2>&1
-  for _ in $(seq 200); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$setup_pid"
-  check "closing it ends it with exit code 0" test $? -eq 0
-  setup_pid=
+  probe close >/dev/null
+  wait_setup_exit 20
+  check "closing it ends it with exit code 0" test "$exit_code" = 0
 else
   check "a virtual display starts" false
 fi
