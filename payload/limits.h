@@ -9,15 +9,18 @@ namespace kelvo {
 //
 // The container is a resource of the 32-bit setup program, mapped with its
 // image, and the whole image must fit into one free range of the process's
-// 2 GiB address space below the system's own DLLs. A larger one builds
-// without complaint, but the program never starts ("Not enough memory").
+// 2 GiB address space, with room left for what the program allocates while
+// it runs. Nothing checks this when the program is built: too large a one
+// does not start, or stops with "Not enough memory" while it unpacks.
 //
 // Measured by wrapping incompressible installers of growing size into the
-// setup program (win32 preset, -DKELVO_INSTALLER=...) and starting it under
-// Wine 8 until its window was ready and the installer unpacked intact: a
-// container of 2,063,629,336 bytes ran, one of 2,070,631,471 bytes did not
-// start. Windows places its own 32-bit DLLs lower than Wine does, so the
-// limit stays about 160 MB below what ran.
+// setup program stub (kelvo-pack wrap) and starting it under Wine 8 until its
+// window was ready and the installer unpacked intact: a container of
+// 2,036,621,071 bytes ran, one of 2,045,623,816 bytes stopped with "Not
+// enough memory". Wine maps the program at 0x00400000 and its own ntdll.dll
+// at 0x7BC00000, which ends the range. The limit stays about 135 MB below
+// what ran: the program's own needs grow with its code, and Windows places
+// its 32-bit system DLLs lower than Wine does.
 inline constexpr int64_t kMaxPayloadBytes = 1'900'000'000;
 
 }  // namespace kelvo
