@@ -90,6 +90,11 @@ bool CreateOneDirectory(const std::string& path) {
   return ::mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(NativePath(path).c_str(), &info) == 0;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 void RenameReplacing(const std::string& from, const std::string& to) {

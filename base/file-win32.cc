@@ -104,6 +104,10 @@ bool CreateOneDirectory(const std::string& path) {
   return ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
 }
 
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }
 
 void RenameReplacing(const std::string& from, const std::string& to) {

@@ -63,6 +63,8 @@ class File {
 bool DirectoryExists(const std::string& path);
 // Creates the one directory `path`; false on a failure.
 bool CreateOneDirectory(const std::string& path);
+// True when something (a file or a directory) has the name `path`.
+bool PathExists(const std::string& path);
 // Deletes the file `path`; false on a failure.
 bool RemoveFile(const std::string& path);
 // Puts the file `from` in the place of `to`, replacing a file there.

@@ -7,13 +7,16 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// A new file "<path>.partN" that no one else is using.
+// A new file "<path>.partN" that no one else is using. Only a name that is
+// taken already moves on to the next; any other failure (a missing or
+// read-only folder) is reported at once.
 File CreateTemporaryBeside(const std::string& path) {
   for (int n = 1;; ++n) {
+    std::string candidate = path + ".part" + std::to_string(n);
     try {
-      return File::CreateNew(path + ".part" + std::to_string(n));
+      return File::CreateNew(candidate);
     } catch (const EFCreateError&) {
-      if (n == kTemporaryNameAttempts) throw;
+      if (n == kTemporaryNameAttempts || !PathExists(candidate)) throw;
     }
   }
 }

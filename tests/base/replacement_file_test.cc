@@ -19,14 +19,6 @@ using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
-std::vector<std::string> NamesIn(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(dir.Root()))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void Write(ReplacementFile& file, const std::string& text) {
   file.Output().WriteAll(text.data(), text.size());
 }
@@ -44,7 +36,7 @@ TEST(ReplacementFileTest, CommitReplacesTheTargetWhole) {
     file.Commit();
   }
   EXPECT_EQ(ReadFileBytes(target), "new");
-  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+  EXPECT_EQ(dir.Names(), Names{"c.dat"});
 }
 
 TEST(ReplacementFileTest, CommitCreatesAMissingTarget) {
@@ -55,7 +47,7 @@ TEST(ReplacementFileTest, CommitCreatesAMissingTarget) {
     file.Commit();
   }
   EXPECT_EQ(ReadFileBytes(dir.Path("c.dat")), "new");
-  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+  EXPECT_EQ(dir.Names(), Names{"c.dat"});
 }
 
 TEST(ReplacementFileTest, TemporaryIsBesideTheTarget) {
@@ -85,9 +77,9 @@ TEST(ReplacementFileTest, WithoutCommitNothingChanges) {
       }
       if (target_exists) {
         EXPECT_EQ(ReadFileBytes(target), "old");
-        EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+        EXPECT_EQ(dir.Names(), Names{"c.dat"});
       } else {
-        EXPECT_EQ(NamesIn(dir), Names{});
+        EXPECT_EQ(dir.Names(), Names{});
       }
     }
   }
@@ -105,7 +97,7 @@ TEST(ReplacementFileTest, TemporaryNameInUseIsLeftAlone) {
   }
   EXPECT_EQ(ReadFileBytes(target), "new");
   EXPECT_EQ(ReadFileBytes(target + ".part1"), "someone else's");
-  EXPECT_EQ(NamesIn(dir), (Names{"c.dat", "c.dat.part1"}));
+  EXPECT_EQ(dir.Names(), (Names{"c.dat", "c.dat.part1"}));
 }
 
 TEST(ReplacementFileTest, FailedCommitRaisesAndLeavesNoTemporary) {
@@ -121,14 +113,21 @@ TEST(ReplacementFileTest, FailedCommitRaisesAndLeavesNoTemporary) {
   } catch (const EWriteError& error) {
     EXPECT_EQ(error.Message().rfind("Cannot replace file \"", 0), 0u) << error.Message();
   }
-  EXPECT_EQ(NamesIn(dir), Names{"c.dat"});
+  EXPECT_EQ(dir.Names(), Names{"c.dat"});
   EXPECT_EQ(ReadFileBytes(target + "/inside.txt"), "kept");
 }
 
-TEST(ReplacementFileTest, UncreatableTemporaryRaises) {
+// A missing folder is reported for the first temporary name, not after
+// trying every other one.
+TEST(ReplacementFileTest, UncreatableTemporaryRaisesForTheFirstName) {
   ScratchDir dir;
-  EXPECT_THROW(ReplacementFile(dir.Path("missing") + "/c.dat"), EFCreateError);
-  EXPECT_EQ(NamesIn(dir), Names{});
+  try {
+    ReplacementFile file(dir.Path("missing") + "/c.dat");
+    ADD_FAILURE() << "no error raised";
+  } catch (const EFCreateError& error) {
+    EXPECT_NE(error.Message().find("c.dat.part1\""), std::string::npos) << error.Message();
+  }
+  EXPECT_EQ(dir.Names(), Names{});
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A fresh directory per test, removed afterwards, and small file helpers.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace kelvo::testing {
 
@@ -30,6 +32,14 @@ class ScratchDir {
   std::string Dir() const { return path_.string() + Separator(); }
   std::string Path(const std::string& name) const { return (path_ / name).string(); }
   const std::filesystem::path& Root() const { return path_; }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(path_))
+      names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   static int Pid();

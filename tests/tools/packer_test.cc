@@ -20,14 +20,6 @@ using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
-std::vector<std::string> NamesIn(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(dir.Root()))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Refusal(const std::string& shown, const std::string& why) {
   return "Entry name \"" + shown + "\" " + why;
 }
@@ -61,7 +53,7 @@ TEST(PackContainerTest, RefusedEntryNames) {
       EXPECT_EQ(error.Message(), c.message);
     }
     EXPECT_EQ(ReadFileBytes(dir.Path("c.dat")), "old container");
-    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"a.txt", "c.dat"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.txt", "c.dat"}));
   }
 }
 
