@@ -70,6 +70,20 @@ click() {  # "X Y": a real click of the left button at screen coordinates
   xdotool mousemove --sync "$x" "$y" click 1
 }
 
+# Runs SETUP as run/GlintframeSetup.exe to its ready state and closes it:
+# it must show the MD5 of its own file and unpack INSTALLER byte for byte.
+check_setup_runs() {  # SETUP INSTALLER
+  mkdir -p run
+  cp "$1" run/GlintframeSetup.exe
+  start_setup run
+  check "the setup program reaches its ready state" wait_for btn_run_visible 1
+  check "it shows the md5 of its own file" test "$(field lbmd5)" = "md5 : $(md5_of "$1")"
+  check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$2"
+  probe close >/dev/null
+  wait_setup_exit 20
+  check "closing it ends it with exit code 0" test "$exit_code" = 0
+}
+
 # Ends what the run left: a setup program still running, the display.
 end_setup_run() {
   [ -z "$setup_pid" ] || kill "$setup_pid" 2>/dev/null

@@ -61,13 +61,5 @@ if ! xvfb_start "$work/xvfb.log"; then
 fi
 "$root/scripts/wine-run" "$windows_tool" verify signed.exe 2>/dev/null | tr -d '\r' >windows-verify.txt
 check "the Windows kelvo-pack verify says the same" cmp -s windows-verify.txt verify.txt
-mkdir run
-cp signed.exe run/GlintframeSetup.exe
-start_setup run
-check "the signed program reaches its ready state" wait_for btn_run_visible 1
-check "it shows the md5 of the signed file" test "$(field lbmd5)" = "md5 : $(md5_of signed.exe)"
-check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$installer"
-probe close >/dev/null
-wait_setup_exit
-check "closing it ends it with exit code 0" test "$exit_code" = 0
+check_setup_runs signed.exe "$installer"
 finish

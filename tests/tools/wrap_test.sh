@@ -158,15 +158,7 @@ check "a missing argument is a usage error" test $? -eq 2
 # --- the wrapped program runs -----------------------------------------------
 
 if xvfb_start "$work/xvfb.log"; then
-  mkdir run
-  cp windows.exe run/GlintframeSetup.exe
-  start_setup run
-  check "the wrapped program reaches its ready state" wait_for btn_run_visible 1
-  check "it shows its own md5" test "$(field lbmd5)" = "md5 : $(md5_of windows.exe)"
-  check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$installer"
-  probe close >/dev/null
-  wait_setup_exit 20
-  check "closing it ends it with exit code 0" test "$exit_code" = 0
+  check_setup_runs windows.exe "$installer"
 else
   check "a virtual display starts" false
 fi
