@@ -13,7 +13,8 @@ size_t LastDelimiter(const std::string& text, const char* delimiters);
 // `path` up to and including its last '\' or ':'.
 std::string ExtractFilePath(const std::string& path);
 
-// `path` after its last '\' or ':' (all of it when it has neither).
+// `path` after its last '\' or ':' (all of it when it has neither); '/'
+// separates nothing here, as in the names the process list reports.
 std::string ExtractFileName(const std::string& path);
 
 }  // namespace kelvo

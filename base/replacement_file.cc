@@ -7,12 +7,10 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// A new file "<path>.partN" that no one else is using. Only a name that is
-// taken already moves on to the next; any other failure (a missing or
-// read-only folder) is reported at once.
-File CreateTemporaryBeside(const std::string& path) {
+// Only a name that is taken already moves on to the next one.
+File CreateFirstFree(const std::string& beside, const std::string& suffix) {
   for (int n = 1;; ++n) {
-    std::string candidate = path + ".part" + std::to_string(n);
+    std::string candidate = beside + suffix + std::to_string(n);
     try {
       return File::CreateNew(candidate);
     } catch (const EFCreateError&) {
@@ -23,21 +21,24 @@ File CreateTemporaryBeside(const std::string& path) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string path)
-    : path_(std::move(path)), output_(CreateTemporaryBeside(path_)) {
-  temporary_path_ = output_.Path();
+TemporaryFile::TemporaryFile(const std::string& beside, const std::string& suffix)
+    : output_(CreateFirstFree(beside, suffix)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (released_) return;
+  output_.Close();
+  RemoveFile(output_.Path());
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (committed_) return;
+void TemporaryFile::Release() {
   output_.Close();
-  RemoveFile(temporary_path_);
+  released_ = true;
 }
 
 void ReplacementFile::Commit() {
-  output_.Close();
-  RenameReplacing(temporary_path_, path_);
-  committed_ = true;
+  Output().Close();
+  RenameReplacing(temporary_.Path(), path_);
+  temporary_.Release();
 }
 
 }  // namespace kelvo

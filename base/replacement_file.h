@@ -1,6 +1,4 @@
-// Writing a file so that a failure never leaves a broken one: the new
-// contents go to a temporary file beside the target, which takes the
-// target's place only when Commit() is called.
+// Files beside a target that never leave a broken one behind.
 #pragma once
 
 #include <string>
@@ -9,26 +7,44 @@
 
 namespace kelvo {
 
+// A new file "<beside><suffix>N", with the first N whose name is free,
+// removed again when the owner goes unless Release() was called.
+class TemporaryFile {
+ public:
+  // Raises EFCreateError when the file cannot be created (a missing or
+  // read-only folder is reported at once, not after trying other names).
+  TemporaryFile(const std::string& beside, const std::string& suffix);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  File& Output() { return output_; }
+  const std::string& Path() const { return output_.Path(); }
+  // Closes the file and leaves it where it is (it was renamed away).
+  void Release();
+
+ private:
+  File output_;
+  bool released_ = false;
+};
+
+// The new contents of `path` go to a temporary file beside it, which takes
+// the target's place only when Commit() is called.
 class ReplacementFile {
  public:
   // Creates the temporary file beside `path`; raises EFCreateError.
-  explicit ReplacementFile(std::string path);
-  // Removes the temporary file unless it was committed.
-  ~ReplacementFile();
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  explicit ReplacementFile(std::string path)
+      : path_(std::move(path)), temporary_(path_, ".part") {}
 
-  File& Output() { return output_; }
-  const std::string& TemporaryPath() const { return temporary_path_; }
+  File& Output() { return temporary_.Output(); }
+  const std::string& TemporaryPath() const { return temporary_.Path(); }
   // Closes the output and renames it over the target. Raises on failure,
   // and the target then keeps its old contents.
   void Commit();
 
  private:
   std::string path_;
-  std::string temporary_path_;
-  File output_;
-  bool committed_ = false;
+  TemporaryFile temporary_;
 };
 
 }  // namespace kelvo

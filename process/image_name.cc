@@ -4,8 +4,6 @@
 
 namespace kelvo {
 
-std::string FileNamePart(const std::string& path) { return ExtractFileName(path); }
-
 std::string AsciiUpper(const std::string& text) {
   std::string upper = text;
   for (char& c : upper) {
@@ -16,7 +14,7 @@ std::string AsciiUpper(const std::string& text) {
 
 bool ImageNameMatches(const std::string& exe_name, const std::string& target) {
   std::string wanted = AsciiUpper(target);
-  return AsciiUpper(FileNamePart(exe_name)) == wanted || AsciiUpper(exe_name) == wanted;
+  return AsciiUpper(ExtractFileName(exe_name)) == wanted || AsciiUpper(exe_name) == wanted;
 }
 
 }  // namespace kelvo

@@ -16,11 +16,6 @@ std::basic_string<Char> TextBeforeNul(const Char* field, size_t capacity) {
   return std::basic_string<Char>(field, length);
 }
 
-// The text after the last '\\' or ':' of `path` (all of it when there is
-// neither). '/' is no separator. Names are UTF-8, so neither byte can be
-// part of a multi-byte character.
-std::string FileNamePart(const std::string& path);
-
 // `text` with 'a'..'z' turned into 'A'..'Z'. Every other byte, including
 // those of accented letters, stays as it is, whatever the locale.
 std::string AsciiUpper(const std::string& text);

@@ -159,19 +159,17 @@ void SetupWindow::OnCreate() {
 // The program's own file is opened here, so that a file that cannot be
 // read is reported before the window shows; the hashing runs meanwhile.
 void SetupWindow::StartFingerprint() {
-  fingerprint_done_ = true;  // nothing to wait for unless the job starts
   auto own_file = std::make_shared<File>(File::OpenDenyWrite(ExecutablePath()));
   fingerprint_job_ = std::make_unique<BackgroundJob<std::string>>(
       [own_file, stop = &stop_fingerprint_] { return OpenFileMD5Hex(*own_file, stop); },
       Handle(), kFingerprintDoneMessage);
-  fingerprint_done_ = false;
 }
 
 void SetupWindow::OnFingerprintDone() {
-  if (!fingerprint_job_ || fingerprint_done_) return;
-  fingerprint_done_ = true;
+  if (!fingerprint_job_) return;
+  auto job = std::move(fingerprint_job_);
   try {
-    md5_text_ = fingerprint_job_->Take();
+    md5_text_ = job->Take();
     md5_label_->SetText(kMd5Prefix + md5_text_);
   } catch (...) {
     application_.ReportException();  // the label keeps "md5:", the text stays empty
@@ -206,20 +204,22 @@ void SetupWindow::StartExtraction() {
 }
 
 void SetupWindow::OnExtractionDone() {
-  if (!extraction_job_ || extraction_done_) return;
+  if (!extraction_job_) return;
+  auto job = std::move(extraction_job_);
   try {
-    extraction_job_->Take();
-    extraction_done_ = true;
+    job->Take();
+    extracted_ = true;
     ShowReadyStateWhenDone();
   } catch (...) {
-    extraction_job_.reset();
     application_.ReportException();
   }
   if (close_requested_) Form::Close();
 }
 
+// Ready once the payload is out and the fingerprint no longer pending (a
+// fingerprint that failed or never started leaves the md5 text empty).
 void SetupWindow::ShowReadyStateWhenDone() {
-  if (fingerprint_done_ && extraction_done_) ShowReadyState();
+  if (extracted_ && !fingerprint_job_) ShowReadyState();
 }
 
 void SetupWindow::ShowReadyState() {
@@ -233,8 +233,7 @@ void SetupWindow::ShowReadyState() {
 }
 
 void SetupWindow::Close() {
-  bool extracting = extraction_job_ && !extraction_done_;
-  if (extracting) {
+  if (extraction_job_) {
     close_requested_ = true;  // honoured when the extraction has ended
     return;
   }

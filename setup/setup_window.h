@@ -72,11 +72,11 @@ class SetupWindow : public Form {
   std::string target_dir_;      // the executable's directory, ending in '\'
   std::string container_path_;  // target_dir_ + the container file name
 
+  // Each job is held while it runs and let go when its result is taken.
   std::atomic<bool> stop_fingerprint_{false};
   std::unique_ptr<BackgroundJob<std::string>> fingerprint_job_;
   std::unique_ptr<BackgroundJob<bool>> extraction_job_;
-  bool fingerprint_done_ = false;
-  bool extraction_done_ = false;
+  bool extracted_ = false;
   bool close_requested_ = false;
 };
 

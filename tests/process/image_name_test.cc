@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/path.h"
 #include "process/image_name.h"
 
 namespace kelvo {
@@ -65,7 +66,7 @@ TEST(ImageNameTest, FileNamePartFollowsLastBackslashOrColon) {
       {"C:\\dir\\", ""},
       {"", ""},
   };
-  for (const auto& [path, part] : cases) EXPECT_EQ(FileNamePart(path), part) << path;
+  for (const auto& [path, part] : cases) EXPECT_EQ(ExtractFileName(path), part) << path;
 }
 
 TEST(ImageNameTest, NameFieldEndsAtFirstNulOrFillsItsWholeSize) {
@@ -86,8 +87,8 @@ TEST(ImageNameTest, NameFieldEndsAtFirstNulOrFillsItsWholeSize) {
 // a separator, and its letters never change case.
 TEST(ImageNameTest, Utf8NamesSplitOnlyAtRealSeparators) {
   const std::string kDir = "C:\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC\\";
-  EXPECT_EQ(FileNamePart(kDir + "x.exe"), "x.exe");
-  EXPECT_EQ(FileNamePart("\xEF\xBC\xBCx.exe"), "\xEF\xBC\xBCx.exe");  // fullwidth '\\'
+  EXPECT_EQ(ExtractFileName(kDir + "x.exe"), "x.exe");
+  EXPECT_EQ(ExtractFileName("\xEF\xBC\xBCx.exe"), "\xEF\xBC\xBCx.exe");  // fullwidth '\\'
   EXPECT_TRUE(ImageNameMatches(kDir + "GlintframeInst.exe", "glintframeinst.exe"));
   EXPECT_FALSE(ImageNameMatches("\xC5\x81.exe", "\xC5\x82.EXE"));
 }

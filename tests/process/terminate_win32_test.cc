@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/handle-win32.h"
+#include "base/path.h"
 #include "process/image_name.h"
 #include "process/terminate.h"
 #include "tests/process/helper_programs.h"
@@ -134,7 +135,7 @@ TEST(TerminateProcessesByNameTest, CallerSparesItselfButEndsItsNamesakes) {
   ScratchDir scratch;
   const std::string probe = TerminateOwnNamePath();
   std::filesystem::create_directory(scratch.Root() / "namesake");
-  Sleeper namesake(scratch.Path("namesake\\" + FileNamePart(probe)));
+  Sleeper namesake(scratch.Path("namesake\\" + ExtractFileName(probe)));
   ASSERT_TRUE(namesake.StartedRunning()) << namesake.Path();
 
   KernelHandle caller = StartProcess(probe, "");

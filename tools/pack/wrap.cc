@@ -13,33 +13,6 @@
 namespace kelvo {
 namespace {
 
-constexpr int kTemporaryNameAttempts = 100;
-
-// A file name beside `beside` that is reserved for this run and removed
-// when it ends.
-class TemporaryPath {
- public:
-  explicit TemporaryPath(const std::string& beside) {
-    for (int n = 1;; ++n) {
-      try {
-        path_ = beside + ".container" + std::to_string(n);
-        File::CreateNew(path_);
-        return;
-      } catch (const EFCreateError&) {
-        if (n == kTemporaryNameAttempts) throw;
-      }
-    }
-  }
-  ~TemporaryPath() { RemoveFile(path_); }
-  TemporaryPath(const TemporaryPath&) = delete;
-  TemporaryPath& operator=(const TemporaryPath&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 void RefuseSameFile(const std::string& input, const std::string& output, const char* role) {
   if (IsSameFile(input, output))
     throw Exception("The output \"" + output + "\" is the " + role + " \"" + input +
@@ -71,9 +44,11 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
   CheckResourcesReplaceable(image);
   ResourceTree resources = ReadResourceTree(stub, image);
 
-  TemporaryPath container_path(output);
-  PackContainer(container_path.Path(), {{installer, kInstallerEntryName}}, progress);
-  File container = File::OpenDenyWrite(container_path.Path());
+  // The container is packed beside the output and removed when done.
+  TemporaryFile container_file(output, ".container");
+  container_file.Output().Close();
+  PackContainer(container_file.Path(), {{installer, kInstallerEntryName}}, progress);
+  File container = File::OpenDenyWrite(container_file.Path());
 
   ReplacementFile target(output);
   WriteWithResources(stub, image, WithPayload(std::move(resources), container), target.Output());
