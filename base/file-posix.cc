@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "base/system.h"
 
 namespace kelvo {
 namespace {
@@ -25,6 +27,13 @@ int OpenDescriptor(const std::string& path, int flags) {
 
 int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
+const char* KindOfNonRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
 }  // namespace
 
 intptr_t FileDescriptorTraits::Invalid() { return -1; }
@@ -36,10 +45,15 @@ File File::Create(const std::string& path) {
   return File(fd, path);
 }
 
-File File::CreateNew(const std::string& path) {
+File File::CreateNew(const std::string& path, const std::string& shown_path) {
+  const std::string& shown = shown_path.empty() ? path : shown_path;
   int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
-  if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, errno));
-  return File(fd, path);
+  if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, errno));
+  // The lock tells RemoveIfAbandoned that a live program writes this file.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  File file(fd, path);
+  file.ShowAs(shown);
+  return file;
 }
 
 File File::OpenExclusive(const std::string& path) {
@@ -49,6 +63,19 @@ File File::OpenExclusive(const std::string& path) {
 }
 
 File File::OpenDenyWrite(const std::string& path) { return OpenExclusive(path); }
+
+File File::OpenRegular(const std::string& path) {
+  // Non-blocking, so that a pipe without a writer does not hang the open.
+  int fd = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  File file(fd, path);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  if (!S_ISREG(info.st_mode))
+    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), KindOfNonRegular(info.st_mode)}));
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
 
 size_t File::Read(void* buffer, size_t count) {
   ssize_t done;
@@ -93,6 +120,28 @@ bool CreateOneDirectory(const std::string& path) {
 bool PathExists(const std::string& path) {
   struct stat info;
   return ::lstat(NativePath(path).c_str(), &info) == 0;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info;
+  if (::stat(NativePath(path).c_str(), &info) != 0) return PathKind::kMissing;
+  if (S_ISREG(info.st_mode)) return PathKind::kRegularFile;
+  return S_ISDIR(info.st_mode) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool RemoveIfAbandoned(const std::string& path) {
+  int fd = OpenDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  UniqueHandle<FileDescriptorTraits> held(fd);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;  // its writer still runs
+  return ::unlink(NativePath(path).c_str()) == 0;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }

@@ -7,6 +7,7 @@
 #include "base/exception.h"
 #include "base/handle-win32.h"
 #include "base/messages.h"
+#include "base/system.h"
 #include "base/unicode-win32.h"
 
 namespace kelvo {
@@ -21,6 +22,15 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disp
 
 intptr_t AsInteger(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
+bool IsDirectoryAttribute(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What a handle that is not a file on a disk is, in words.
+const char* KindOfNonDisk(HANDLE handle) {
+  return ::GetFileType(handle) == FILE_TYPE_PIPE ? "a pipe" : "a device";
+}
+
 }  // namespace
 
 intptr_t FileDescriptorTraits::Invalid() { return AsInteger(INVALID_HANDLE_VALUE); }
@@ -33,11 +43,14 @@ File File::Create(const std::string& path) {
   return File(AsInteger(handle), path);
 }
 
-File File::CreateNew(const std::string& path) {
+File File::CreateNew(const std::string& path, const std::string& shown_path) {
+  const std::string& shown = shown_path.empty() ? path : shown_path;
   HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ::GetLastError()));
-  return File(AsInteger(handle), path);
+    throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, ::GetLastError()));
+  File file(AsInteger(handle), path);
+  file.ShowAs(shown);
+  return file;
 }
 
 File File::OpenExclusive(const std::string& path) {
@@ -52,6 +65,18 @@ File File::OpenDenyWrite(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE)
     throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
   return File(AsInteger(handle), path);
+}
+
+File File::OpenRegular(const std::string& path) {
+  // A directory cannot be opened as a file; say what it is rather than
+  // passing on the system's "access denied".
+  if (IsDirectoryAttribute(::GetFileAttributesW(Widen(path).c_str())))
+    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), "a directory"}));
+  File file = OpenDenyWrite(path);
+  HANDLE handle = AsHandle(file.handle_.Get());
+  if (::GetFileType(handle) != FILE_TYPE_DISK)
+    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), KindOfNonDisk(handle)}));
+  return file;
 }
 
 size_t File::Read(void* buffer, size_t count) {
@@ -106,6 +131,33 @@ bool CreateOneDirectory(const std::string& path) {
 
 bool PathExists(const std::string& path) {
   return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  FileHandle file(::CreateFileW(Widen(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return PathExists(path) ? PathKind::kOther : PathKind::kMissing;
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return PathKind::kOther;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file.Get(), &info)) return PathKind::kOther;
+  return IsDirectoryAttribute(info.dwFileAttributes) ? PathKind::kDirectory
+                                                     : PathKind::kRegularFile;
+}
+
+bool IsLink(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A temporary is written through a handle that shares nothing, so the
+// system refuses to delete it while its writer still runs.
+bool RemoveIfAbandoned(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return false;
+  return ::DeleteFileW(Widen(path).c_str()) != 0;
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }

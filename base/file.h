@@ -28,17 +28,26 @@ class File {
   // Read and write, shared with nobody; an existing file is emptied.
   // Raises EFCreateError ("Cannot create file ...").
   static File Create(const std::string& path);
-  // As Create, but fails when `path` exists already.
-  static File CreateNew(const std::string& path);
+  // As Create, but fails when `path` exists already. Errors, then and
+  // later, name `shown_path` (a temporary's target) when one is given.
+  static File CreateNew(const std::string& path, const std::string& shown_path = {});
   // Read only, shared with nobody; the file must exist. Raises EFOpenError.
   static File OpenExclusive(const std::string& path);
   // Read only; others may read but not write meanwhile. Raises EFOpenError.
   static File OpenDenyWrite(const std::string& path);
+  // As OpenDenyWrite, for data whose size must be known before it is read:
+  // only a regular file is accepted. A directory, a device, a pipe (which
+  // has no size and may never end) or a socket raises EFOpenError naming
+  // the file and what it is, without blocking on it.
+  static File OpenRegular(const std::string& path);
 
   File(File&&) noexcept = default;
   File& operator=(File&&) noexcept = default;
 
   const std::string& Path() const { return path_; }
+  // The name that error messages give for this file: Path(), unless the
+  // file stands in for another one (a temporary for its target).
+  void ShowAs(std::string shown_path) { shown_path_ = std::move(shown_path); }
   // Bytes delivered; fewer than `count` at the end, 0 at the end or on a
   // failure (LastErrorCode() then tells which).
   size_t Read(void* buffer, size_t count);
@@ -54,9 +63,11 @@ class File {
   void Close() { handle_.Reset(); }
 
  private:
-  File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  File(intptr_t handle, std::string path)
+      : handle_(handle), path_(std::move(path)), shown_path_(path_) {}
   UniqueHandle<FileDescriptorTraits> handle_;
   std::string path_;
+  std::string shown_path_;
 };
 
 // True when `path` names an existing directory.
@@ -65,6 +76,15 @@ bool DirectoryExists(const std::string& path);
 bool CreateOneDirectory(const std::string& path);
 // True when something (a file or a directory) has the name `path`.
 bool PathExists(const std::string& path);
+// What `path` names, following links.
+enum class PathKind { kMissing, kRegularFile, kDirectory, kOther };
+PathKind KindOfPath(const std::string& path);
+// True when `path` itself is a symbolic link (or, on Windows, any reparse
+// point), whatever it points to.
+bool IsLink(const std::string& path);
+// Removes `path` when it is a temporary that no running program holds any
+// more (its writer was killed); false when it is in use or cannot go.
+bool RemoveIfAbandoned(const std::string& path);
 // Deletes the file `path`; false on a failure.
 bool RemoveFile(const std::string& path);
 // Puts the file `from` in the place of `to`, replacing a file there.

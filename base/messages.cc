@@ -1,9 +1,17 @@
 #include "base/messages.h"
 
+#include <cstdio>
+
 #include "base/exception.h"
 #include "base/system.h"
 
 namespace kelvo {
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 std::string FormatText(const std::string& pattern,
                        std::initializer_list<std::string> args) {

@@ -1,6 +1,7 @@
 // The system's own texts, byte for byte, and the helpers that fill them in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kelvo {
@@ -18,11 +19,17 @@ inline constexpr char kOperationAborted[] = "Operation aborted";
 inline constexpr char kDecompressionError[] = "Error";
 inline constexpr char kSystemError[] = "System Error.  Code: %d.\r\n%s";
 inline constexpr char kOSCallFailed[] = "A call to an OS function failed";
+inline constexpr char kNotReplaceable[] =
+    "Cannot replace \"%s\": it exists and is not a regular file";
+inline constexpr char kNotRegularFile[] = "Cannot read \"%s\": it is %s, not a regular file";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
 // Unlike printf, an argument's own '%' characters are copied as they are.
 std::string FormatText(const std::string& pattern,
                        std::initializer_list<std::string> args);
+
+// "0x1a2b", for offsets in messages.
+std::string Hex(uint64_t value);
 
 // The system's text for `code`, with trailing bytes below 0x21 and trailing
 // full stops removed; empty when the system has none.
@@ -49,8 +56,22 @@ namespace kelvo {
 // Refusals of container entries that cannot be unpacked safely.
 inline constexpr char kInvalidNameLength[] = "Invalid entry name length %d";
 inline constexpr char kInvalidEntrySize[] = "Invalid entry size %d";
-inline constexpr char kUnsafeEntryName[] =
-    "Entry name \"%s\" is absolute, leaves the target directory or holds a NUL byte";
+inline constexpr char kEntryNameRefused[] = "Entry name \"%s\" %s";
+inline constexpr char kUnsafeEntryNameReason[] =
+    "is absolute, leaves the target directory or holds a NUL byte";
+inline constexpr char kDeviceEntryNameReason[] =
+    "is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), not a file";
+inline constexpr char kStreamEntryNameReason[] =
+    "holds ':', which on Windows names a stream of another file";
+inline constexpr char kTrailingDotEntryNameReason[] =
+    "ends in a dot or a space, which Windows drops from file names";
+inline constexpr char kForbiddenCharacterReason[] =
+    "holds '%s', a character that Windows does not allow in file names";
+inline constexpr char kEntryThroughLink[] =
+    "Entry \"%s\" leads through the link \"%s\"; links are not followed";
+inline constexpr char kEntryReplacesContainer[] =
+    "Entry \"%s\" would replace the container being unpacked";
+inline constexpr char kEntryReplacesProgram[] = "Entry \"%s\" would replace the running program";
 inline constexpr char kEntryDataTooLong[] =
     "Entry \"%s\" holds more data than its size";
 

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kelvo {
 
 unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }
@@ -18,13 +20,17 @@ std::string ExecutablePath() {
   return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
+// Shown with '/' throughout: a backslash separates directories inside the
+// program as on Windows, but a Linux user reads and types slashes.
 std::string FullPathName(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  if (!native.empty() && native[0] == '/') return native;
   char buffer[4096];
-  if (!getcwd(buffer, sizeof buffer)) return path;
+  if (!getcwd(buffer, sizeof buffer)) return native;
   std::string full = buffer;
   if (full.back() != '/') full += '/';
-  return full + path;
+  return full + native;
 }
 
 }  // namespace kelvo

@@ -1,12 +1,17 @@
 #include "payload/container.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/file.h"
 #include "base/messages.h"
 #include "base/path.h"
+#include "base/replacement_file.h"
+#include "base/system.h"
 #include "payload/container_reader.h"
+#include "payload/container_walker.h"
 
 namespace kelvo {
 namespace {
@@ -33,15 +38,42 @@ std::string NamePrefix(const std::string& target_dir) {
   return ends_with_backslash ? target_dir : target_dir + '\\';
 }
 
+// A subdirectory named in an entry must be a real one: through a link the
+// entry would land outside the target directory.
+void RefuseLinkedSubdirectories(const std::string& prefix, const std::string& name) {
+  for (size_t i = name.find_first_of("\\/"); i != std::string::npos;
+       i = name.find_first_of("\\/", i + 1)) {
+    if (IsLink(prefix + name.substr(0, i)))
+      throw EInvalidEntry(FormatText(kEntryThroughLink, {name, name.substr(0, i)}));
+  }
+}
+
+// The file an entry is written to: a temporary beside its target, which
+// takes the target's place only when the entry is whole. A link with the
+// target's name is replaced, never written through.
+std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
+                                                 const std::string& name,
+                                                 const std::string& container_path) {
+  std::string path = prefix + name;
+  RefuseLinkedSubdirectories(prefix, name);
+  if (IsSameFile(path, container_path))
+    throw EInvalidEntry(FormatText(kEntryReplacesContainer, {name}));
+  if (IsSameFile(path, ExecutablePath()))
+    throw EInvalidEntry(FormatText(kEntryReplacesProgram, {name}));
+  return std::make_unique<ReplacementFile>(path);
+}
+
 void UnpackEntry(ContainerReader& reader, const std::string& prefix,
-                 UnpackProgress* progress) {
+                 const std::string& container_path, UnpackProgress* progress) {
   EntryHeader entry = reader.ReadEntryHeader();
   if (progress) progress->EntryStarted(entry.name, entry.size);
-  File output = File::Create(prefix + entry.name);
+  std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
-    output.WriteAll(data, count);
+    output->Output().WriteAll(data, count);
     if (progress) progress->BytesWritten(static_cast<int64_t>(count));
   });
+  output->Commit();
+  if (progress) progress->EntryPlaced(prefix + entry.name);
 }
 
 void UnpackAll(const std::string& container_path, const std::string& target_dir,
@@ -51,8 +83,39 @@ void UnpackAll(const std::string& container_path, const std::string& target_dir,
   File container = File::OpenExclusive(container_path);
   ContainerReader reader(container);
   int32_t count = reader.ReadEntryCount();
-  for (int32_t i = 0; i < count; ++i) UnpackEntry(reader, prefix, progress);
+  for (int32_t i = 0; i < count; ++i) UnpackEntry(reader, prefix, container_path, progress);
 }
+
+// Decodes every entry into its temporary; the temporaries take their
+// targets' places, in the container's order, once the walk has checked the
+// whole container.
+class DeferredPlacement : public ContainerVisitor {
+ public:
+  DeferredPlacement(std::string prefix, std::string container_path, UnpackProgress* progress)
+      : prefix_(std::move(prefix)), container_path_(std::move(container_path)), progress_(progress) {}
+
+  PieceSink EntryBegins(const EntryHeader& entry) override {
+    if (progress_) progress_->EntryStarted(entry.name, entry.size);
+    outputs_.push_back(OpenEntryOutput(prefix_, entry.name, container_path_));
+    File& output = outputs_.back()->Output();
+    return [&output, progress = progress_](const unsigned char* data, size_t count) {
+      output.WriteAll(data, count);
+      if (progress) progress->BytesWritten(static_cast<int64_t>(count));
+    };
+  }
+
+  void PlaceAll() {
+    for (auto& output : outputs_) output->Commit();
+    if (progress_)
+      for (auto& output : outputs_) progress_->EntryPlaced(output->TargetPath());
+  }
+
+ private:
+  std::string prefix_;
+  std::string container_path_;
+  UnpackProgress* progress_;
+  std::vector<std::unique_ptr<ReplacementFile>> outputs_;
+};
 
 }  // namespace
 
@@ -74,6 +137,16 @@ UnpackResult UnpackContainer(const std::string& container_path,
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir) {
   return UnpackContainer(container_path, target_dir, nullptr);
+}
+
+void UnpackWholeContainer(const std::string& container_path, const std::string& target_dir,
+                          UnpackProgress* progress) {
+  File container = File::OpenRegular(container_path);
+  ContainerRange range = WholeFileRange(container);
+  ForceDirectories(target_dir);
+  DeferredPlacement placement(NamePrefix(target_dir), container_path, progress);
+  WalkContainer(container, range, placement);
+  placement.PlaceAll();
 }
 
 }  // namespace kelvo

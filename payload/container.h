@@ -14,20 +14,34 @@ struct UnpackResult {
 };
 
 // Unpacks every entry of the container file `container_path` into
-// `target_dir`, creating the directory with its parents when missing. Never
-// raises: the first error ends the unpacking, what was written stays, and the
-// result tells the caller.
+// `target_dir`, creating the directory with its parents when missing. Each
+// entry is written to a temporary file beside its target and takes the
+// target's name only when whole, so no file is ever left half written under
+// an entry's name; a link with that name is replaced, never written
+// through. An entry that would replace the container itself or the running
+// program is refused. Never raises: the first error ends the unpacking,
+// entries placed before it stay, and the result tells the caller.
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir);
 
-// Observer of the unpacking's progress, for the container tool.
+// Observer of the unpacking's progress.
 struct UnpackProgress {
   virtual ~UnpackProgress() = default;
   virtual void EntryStarted(const std::string& name, int32_t size) = 0;
   virtual void BytesWritten(int64_t count) = 0;
+  // The entry's file has just taken its real name, whole.
+  virtual void EntryPlaced(const std::string& path) {}
 };
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir,
                              UnpackProgress* progress);
+
+// The container tool's unpacking of a container from anywhere: the file
+// must be a container to its last byte (nothing may follow the last entry),
+// and no entry takes its place in `target_dir` unless all of them decoded
+// whole; a failure leaves the directory's files as they were. Raises
+// Exception naming the entry and the offset of a fault.
+void UnpackWholeContainer(const std::string& container_path, const std::string& target_dir,
+                          UnpackProgress* progress);
 
 }  // namespace kelvo

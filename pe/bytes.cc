@@ -16,10 +16,4 @@ bool ReadAt(File& file, int64_t offset, void* buffer, size_t count) {
   return true;
 }
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "base/messages.h"
 
 namespace kelvo {
 
@@ -36,8 +37,5 @@ inline uint64_t AlignUp(uint64_t value, uint32_t alignment) {
 // Reads exactly `count` bytes at `offset` of `file`; false when the file
 // ends first or a read fails.
 bool ReadAt(File& file, int64_t offset, void* buffer, size_t count);
-
-// "0x1a2b", for offsets in messages.
-std::string Hex(uint64_t value);
 
 }  // namespace kelvo

@@ -2,6 +2,8 @@
 // it and the names of its files. Fixed when the program is built.
 #pragma once
 
+#include "product_names.h"
+
 namespace kelvo {
 
 struct Product {
@@ -14,6 +16,7 @@ struct Product {
   const char* container_file_name;
 };
 
-inline constexpr Product kGlintframe = {"Kelvo Glintframe", "GlintframeInst.exe", "install.dat"};
+inline constexpr Product kGlintframe = {kProductDisplayName, kInstallerFileName,
+                                       kContainerFileName};
 
 }  // namespace kelvo

@@ -85,47 +85,70 @@ TEST(ReplacementFileTest, WithoutCommitNothingChanges) {
   }
 }
 
-TEST(ReplacementFileTest, TemporaryNameInUseIsLeftAlone) {
+// A temporary whose writer still runs keeps its name; one whose writer was
+// killed is taken back, so that such names do not pile up.
+TEST(ReplacementFileTest, TemporaryNameInUseIsLeftAloneAndAbandonedOneTakenBack) {
   ScratchDir dir;
   std::string target = dir.Path("c.dat");
-  WriteFileBytes(target + ".part1", "someone else's");
+  WriteFileBytes(target + ".part1", "abandoned");
+  File live = File::CreateNew(target + ".part2");
+  live.WriteAll("live", 4);
   {
     ReplacementFile file(target);
-    EXPECT_NE(file.TemporaryPath(), target + ".part1");
+    EXPECT_EQ(file.TemporaryPath(), target + ".part1");
     Write(file, "new");
     file.Commit();
   }
   EXPECT_EQ(ReadFileBytes(target), "new");
-  EXPECT_EQ(ReadFileBytes(target + ".part1"), "someone else's");
-  EXPECT_EQ(dir.Names(), (Names{"c.dat", "c.dat.part1"}));
+  EXPECT_EQ(ReadFileBytes(target + ".part2"), "live");
+  EXPECT_EQ(dir.Names(), (Names{"c.dat", "c.dat.part2"}));
 }
 
-TEST(ReplacementFileTest, FailedCommitRaisesAndLeavesNoTemporary) {
+// A directory, device or pipe with the target's name is never replaced by
+// a file; a commit that fails keeps the target and leaves no temporary.
+TEST(ReplacementFileTest, TargetThatIsNoFileIsRefused) {
   ScratchDir dir;
   std::string target = dir.Path("c.dat");
-  std::filesystem::create_directory(target);  // a directory holds the name
+  std::filesystem::create_directory(target);
   WriteFileBytes(target + "/inside.txt", "kept");
   try {
     ReplacementFile file(target);
+    FAIL() << "no error";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(),
+              "Cannot replace \"" + target + "\": it exists and is not a regular file");
+  }
+  EXPECT_EQ(dir.Names(), Names{"c.dat"});
+  EXPECT_EQ(ReadFileBytes(target + "/inside.txt"), "kept");
+}
+
+TEST(ReplacementFileTest, FailedCommitRaisesAndKeepsTheTarget) {
+  ScratchDir dir;
+  std::string target = dir.Path("c.dat");
+  WriteFileBytes(target, "old");
+  try {
+    ReplacementFile file(target);
     Write(file, "new");
+    std::filesystem::remove(file.TemporaryPath());  // gone behind the writer's back
     file.Commit();
     FAIL() << "no error";
   } catch (const EWriteError& error) {
     EXPECT_EQ(error.Message().rfind("Cannot replace file \"", 0), 0u) << error.Message();
   }
   EXPECT_EQ(dir.Names(), Names{"c.dat"});
-  EXPECT_EQ(ReadFileBytes(target + "/inside.txt"), "kept");
+  EXPECT_EQ(ReadFileBytes(target), "old");
 }
 
 // A missing folder is reported for the first temporary name, not after
-// trying every other one.
+// trying every other one, and the message names the file asked for.
 TEST(ReplacementFileTest, UncreatableTemporaryRaisesForTheFirstName) {
   ScratchDir dir;
   try {
     ReplacementFile file(dir.Path("missing") + "/c.dat");
     ADD_FAILURE() << "no error raised";
   } catch (const EFCreateError& error) {
-    EXPECT_NE(error.Message().find("c.dat.part1\""), std::string::npos) << error.Message();
+    EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("missing") + "/c.dat\". ", 0), 0u)
+        << error.Message();
   }
   EXPECT_EQ(dir.Names(), Names{});
 }

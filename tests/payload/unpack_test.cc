@@ -125,7 +125,6 @@ struct DamageCase {
   const char* label;
   std::string bytes;          // the damaged entry, header included
   std::string message;
-  size_t bytes_left_in_file;  // of the damaged entry "bad"
 };
 
 std::string StreamFor(const std::string& data) { return ZlibStream(data); }
@@ -143,18 +142,18 @@ std::vector<DamageCase> DamageCases() {
                                                           static_cast<unsigned char>(dictionary[1])) % 31) % 31);
   std::string surplus = StreamFor(small + "more");
   return {
-      {"check value", EntryHeaderBytes("bad", 1000) + bad_check, kDecompressionError, 0},
+      {"check value", EntryHeaderBytes("bad", 1000) + bad_check, kDecompressionError},
       {"check value, several pieces", EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + bad_check_large,
-       kDecompressionError, 3 * 61440},
-      {"not a zlib header", EntryHeaderBytes("bad", 1000) + std::string(40, 'Z'), kDecompressionError, 0},
-      {"preset dictionary", EntryHeaderBytes("bad", 1000) + dictionary, kDecompressionError, 0},
+       kDecompressionError},
+      {"not a zlib header", EntryHeaderBytes("bad", 1000) + std::string(40, 'Z'), kDecompressionError},
+      {"preset dictionary", EntryHeaderBytes("bad", 1000) + dictionary, kDecompressionError},
       {"stream shorter than the size", EntryHeaderBytes("bad", 1001) + StreamFor(small) + std::string(8, '\0'),
-       kStreamReadError, 0},
+       kStreamReadError},
       {"container ends inside the data",
        EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + StreamFor(large).substr(0, 150000),
-       kStreamReadError, 2 * 61440},
+       kStreamReadError},
       {"more data than the size", EntryHeaderBytes("bad", 1000) + surplus,
-       FormatText(kEntryDataTooLong, {"bad"}), 0},
+       FormatText(kEntryDataTooLong, {"bad"})},
   };
 }
 
@@ -167,9 +166,8 @@ TEST_F(UnpackTest, DamagedEntryEndsTheUnpacking) {
     WriteFileBytes(ContainerPath(), container.Bytes());
     ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()), damage.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
-    ASSERT_TRUE(std::filesystem::exists(target.Path("bad")));
-    EXPECT_EQ(std::filesystem::file_size(target.Path("bad")), damage.bytes_left_in_file);
-    EXPECT_FALSE(std::filesystem::exists(target.Path("after.txt")));
+    // No partial file under the entry's name, and no temporary left.
+    EXPECT_EQ(target.Names(), std::vector<std::string>{"before.txt"});
   }
 }
 
@@ -211,12 +209,51 @@ TEST_F(UnpackTest, NamesOutsideTheTargetAreRefused) {
     SCOPED_TRACE(name);
     std::filesystem::create_directories(Output("sub"));
     ExpectFailed(Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Bytes()),
-                 FormatText(kUnsafeEntryName, {name}));
+                 FormatText(kEntryNameRefused, {name, kUnsafeEntryNameReason}));
     EXPECT_EQ(ReadFileBytes(Output("first.txt")), "1");
   }
-  for (const char* name : {"a..b", "..a", "sub\\.hidden", "sub\\x..", "a.b.c"}) {
+  for (const char* name : {"a..b", "..a", "sub\\.hidden", ".\\a.txt", "a.b.c", "nul-free.txt",
+                           "CONSOLE.txt", "COM10", "LPT0.txt", "sub\\auxiliary"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(IsSafeEntryName(name));
+  }
+}
+
+// Names that Windows reads as something else than a plain file in the
+// folder: the data would go to a device, another file's stream or another
+// name, and the unpacking would still look like a success.
+TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"NUL", kDeviceEntryNameReason},        {"nul.txt", kDeviceEntryNameReason},
+      {"Con", kDeviceEntryNameReason},        {"aux.tar.gz", kDeviceEntryNameReason},
+      {"PRN ", kDeviceEntryNameReason},       {"com1", kDeviceEntryNameReason},
+      {"COM9.log", kDeviceEntryNameReason},   {"lpt1 .txt", kDeviceEntryNameReason},
+      {"LPT9", kDeviceEntryNameReason},       {"sub\\nul", kDeviceEntryNameReason},
+      {"a.txt:stream", kStreamEntryNameReason}, {"setup.exe:", kStreamEntryNameReason},
+      {"a.txt.", kTrailingDotEntryNameReason}, {"a.txt ", kTrailingDotEntryNameReason},
+      {"sub.\\a.txt", kTrailingDotEntryNameReason},
+      {"a<b", FormatText(kForbiddenCharacterReason, {"<"})},
+      {"a>b", FormatText(kForbiddenCharacterReason, {">"})},
+      {"a\"b", FormatText(kForbiddenCharacterReason, {"\""})},
+      {"a|b", FormatText(kForbiddenCharacterReason, {"|"})},
+      {"a?b", FormatText(kForbiddenCharacterReason, {"?"})},
+      {"a*b", FormatText(kForbiddenCharacterReason, {"*"})},
+      {"a\tb", FormatText(kForbiddenCharacterReason, {"\\x09"})},
+      {"a\x1f", FormatText(kForbiddenCharacterReason, {"\\x1F"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir target;
+    std::filesystem::create_directory(target.Path("sub"));
+    WriteFileBytes(ContainerPath(),
+                   ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
+    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()),
+                 FormatText(kEntryNameRefused, {c.name, c.reason}));
+    EXPECT_EQ(target.Names(), (std::vector<std::string>{"first.txt", "sub"}));
+    EXPECT_FALSE(IsSafeEntryName(c.name));
   }
 }
 
@@ -257,7 +294,8 @@ TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
     UnpackResult result =
         Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Entry("last.txt", "3").Bytes());
     EXPECT_FALSE(result.finished);
-    EXPECT_EQ(result.error.rfind("Cannot create file \"", 0), 0u) << result.error;
+    const char* expected = std::string(name) == "taken" ? "Cannot replace \"" : "Cannot create file \"";
+    EXPECT_EQ(result.error.rfind(expected, 0), 0u) << result.error;
     EXPECT_EQ(ReadFileBytes(Output("first.txt")), "1");
     EXPECT_FALSE(Exists("last.txt"));
   }

@@ -55,7 +55,8 @@ check "md5 names the missing file" grep -q 'Cannot open file ".*missing.bin"' er
 head -c 30000 c.dat >cut.dat
 run unpack cut.dat cut >/dev/null 2>err.txt
 check "truncated container exits 1" test $? -eq 1
-check "truncated container says why" grep -q 'Stream read error' err.txt
+check "truncated container says where" \
+  grep -q '"[^"]*cut.dat": the data of entry 1 of 3 "random.bin" (offset 22) cannot be decoded: the container ends inside it' err.txt
 run list cut.dat >/dev/null 2>&1
 check "list of a truncated container exits 1" test $? -eq 1
 
@@ -95,7 +96,7 @@ check "no temporary file beside the input" test -z "$(ls self.dat.* 2>/dev/null)
 cp c.dat full.dat
 (trap '' XFSZ; ulimit -f 100; run pack full.dat random.bin numbers.txt >/dev/null 2>err.txt)
 check "failed write exits 1" test $? -eq 1
-check "failed write names the file and the reason" grep -q 'Cannot write file ".*full.dat.part1"\. .' err.txt
+check "failed write names the output and the reason" grep -q 'Cannot write file ".*full.dat"\. .' err.txt
 check "failed write keeps the existing output" cmp -s full.dat c.dat
 check "failed write leaves no partial file" test -z "$(ls full.dat.* 2>/dev/null)"
 

@@ -89,7 +89,7 @@ native verify flipped.exe >/dev/null 2>err.txt
 check "a flipped payload byte fails verify" test $? -eq 1
 # What zlib makes of the flipped byte depends on the installer's bytes.
 check "the failure names the entry and its offset" \
-  grep -qE "The data of entry 1 of 1 \"GlintframeInst\.exe\" \(payload offset 30, file offset $(printf '0x%x' $((offset + 30)))\) cannot be decoded: (its compressed data is corrupt|Entry \"GlintframeInst\.exe\" holds more data than its size)" err.txt
+  grep -qE "the data of entry 1 of 1 \"GlintframeInst\.exe\" \(payload offset 30, file offset $(printf '0x%x' $((offset + 30)))\) cannot be decoded: (its compressed data is corrupt|Entry \"GlintframeInst\.exe\" holds more data than its size)" err.txt
 
 cp native.exe code-flipped.exe
 flip_byte code-flipped.exe 2000

@@ -10,7 +10,8 @@
 #include "base/file.h"
 #include "fingerprint/file_md5.h"
 #include "payload/container.h"
-#include "payload/container_reader.h"
+#include "payload/container_walker.h"
+#include "payload/entry_names.h"
 #include "tools/pack/packer.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
@@ -78,27 +79,29 @@ int Pack(const std::vector<std::string>& args) {
   return 0;
 }
 
-int List(const std::string& container_path) {
-  File container = File::OpenExclusive(container_path);
-  ContainerReader reader(container);
-  int32_t count = reader.ReadEntryCount();
-  for (int32_t i = 0; i < count; ++i) {
-    EntryHeader entry = reader.ReadEntryHeader();
-    int64_t start = reader.Position();
-    reader.DecodeEntry(entry, [](const unsigned char*, size_t) {});
+void PrintEntries(const std::vector<WalkedEntry>& entries) {
+  for (const WalkedEntry& entry : entries)
     std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
-                static_cast<long long>(reader.Position() - start));
-  }
+                static_cast<long long>(entry.compressed_size));
+}
+
+// Nothing is listed unless the whole file is a container.
+int List(const std::string& container_path) {
+  File container = File::OpenRegular(container_path);
+  ContainerRange range = WholeFileRange(container);
+  struct Collector : ContainerVisitor {
+    void EntryEnds(const WalkedEntry& entry) override { entries.push_back(entry); }
+    std::vector<WalkedEntry> entries;
+  } collector;
+  WalkContainer(container, range, collector);
+  PrintEntries(collector.entries);
   return 0;
 }
 
 int Unpack(const std::string& container_path, const std::string& dir) {
-  UnpackResult result;
-  {
-    TerminalProgress progress;
-    result = UnpackContainer(container_path, dir, &progress);
-  }
-  return result.finished ? 0 : Fail(result.error);
+  TerminalProgress progress;
+  UnpackWholeContainer(container_path, dir, &progress);
+  return 0;
 }
 
 int Md5(const std::string& file) {
@@ -112,12 +115,18 @@ int Wrap(const std::string& stub, const std::string& installer, const std::strin
   return 0;
 }
 
+// Entries that unpack to one file on Windows: the later one wins there.
+void WarnOfCollisions(const std::vector<WalkedEntry>& entries) {
+  std::vector<std::string> names;
+  for (const WalkedEntry& entry : entries) names.push_back(entry.name);
+  for (const EntryNameCollision& collision : FindEntryNameCollisions(names))
+    std::fprintf(stderr, "kelvo-pack: warning: %s\n", collision.Message().c_str());
+}
+
 int Verify(const std::string& setup) {
-  VerifySetupProgram(setup, [](const VerifiedEntry& entry) {
-    std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
-                static_cast<long long>(entry.compressed_size));
-    std::fflush(stdout);
-  });
+  std::vector<WalkedEntry> entries = VerifySetupProgram(setup);
+  WarnOfCollisions(entries);
+  PrintEntries(entries);
   std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
   return 0;
 }

@@ -9,8 +9,11 @@
 #include "base/file.h"
 #include "base/messages.h"
 #include "base/replacement_file.h"
+#include "base/system.h"
 #include "payload/container_reader.h"
+#include "payload/entry_names.h"
 #include "payload/limits.h"
+#include "product_names.h"
 
 namespace kelvo {
 namespace {
@@ -18,6 +21,15 @@ namespace {
 constexpr size_t kChunk = 65536;
 constexpr int64_t kEntryHeaderBytes = 8;  // NameLength and EntrySize
 
+constexpr char kEntryNameTwice[] =
+    "Entry name \"%s\" is given twice (entries %s and %s): on Windows \"%s\" and \"%s\" are "
+    "one file";
+constexpr char kSetupProgramFileName[] =
+    "Entry name \"%s\" is a file of the setup program itself (\"%s\" or \"%s\"), "
+    "which unpacking would overwrite";
+constexpr char kInputGrew[] = "File \"%s\" changed while packing: it grew past the %s bytes it "
+    "had when packing began";
+constexpr char kInputShrank[] = "File \"%s\" changed while packing: it ended before %s bytes";
 constexpr char kOutputIsInput[] =
     "Output \"%s\" is the input \"%s\"; packing would destroy that input";
 constexpr char kSubdirectoryEntryName[] =
@@ -43,12 +55,31 @@ void CheckEntryName(const std::string& name) {
     throw Exception(FormatText(kSubdirectoryEntryName, {name}));
 }
 
+// The setup program writes its container and unpacks beside its own file:
+// entries with those names fail or destroy something on the user's machine.
+void CheckNotSetupProgramFile(const std::string& name) {
+  for (const char* own : {kContainerFileName, kSetupFileName})
+    if (NamesOneFile(name, own))
+      throw Exception(FormatText(kSetupProgramFileName, {name, kContainerFileName, kSetupFileName}));
+}
+
+// Names that unpack to one file on Windows would leave only the later one.
+void CheckNamesDistinct(const std::vector<PackInput>& inputs) {
+  std::vector<std::string> names;
+  for (const PackInput& input : inputs) names.push_back(input.entry_name);
+  for (const EntryNameCollision& c : FindEntryNameCollisions(names))
+    throw Exception(FormatText(kEntryNameTwice, {c.second_name, std::to_string(c.first_index),
+                                                 std::to_string(c.second_index), c.first_name,
+                                                 c.second_name}));
+}
+
 // The size of `input`, after refusing what cannot go into `output_path`.
 int32_t CheckedInputSize(const PackInput& input, const std::string& output_path) {
   CheckEntryName(input.entry_name);
+  CheckNotSetupProgramFile(input.entry_name);
   if (IsSameFile(input.path, output_path))
     throw Exception(FormatText(kOutputIsInput, {output_path, input.path}));
-  File file = File::OpenDenyWrite(input.path);
+  File file = File::OpenRegular(input.path);
   int64_t size = file.Size();
   if (size < 0) throw EReadError(kStreamReadError);
   if (size > std::numeric_limits<int32_t>::max())
@@ -101,42 +132,61 @@ void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress*
   output.WriteAll(input.entry_name.data(), input.entry_name.size());
   WriteInt32(output, size);
   if (progress) progress->EntryStarted(input.entry_name, size);
-  File file = File::OpenDenyWrite(input.path);
+  File file = File::OpenRegular(input.path);
   Deflater deflater;
   std::vector<unsigned char> chunk(kChunk);
   int64_t left = size;
   while (left > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(left, kChunk));
     size_t got = file.Read(chunk.data(), want);
-    if (got != want) throw Exception("File \"" + input.path + "\" changed while packing");
+    if (got != want)
+      throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
     left -= static_cast<int64_t>(got);
     deflater.Feed(output, chunk.data(), got, left == 0);
     if (progress) progress->BytesRead(static_cast<int64_t>(got));
   }
   if (size == 0) deflater.Feed(output, nullptr, 0, true);
+  // The size was taken when packing began; a file still being written (or
+  // one of /proc, whose size says nothing) holds more than was stored.
+  unsigned char beyond;
+  if (file.Read(&beyond, 1) != 0)
+    throw Exception(FormatText(kInputGrew, {FullPathName(input.path), std::to_string(size)}));
 }
 
 }  // namespace
 
 PackInput ParsePackArgument(const std::string& argument) {
   size_t equals = argument.find('=');
-  if (equals != std::string::npos) return {argument.substr(0, equals), argument.substr(equals + 1)};
+  // A file whose own name holds '=' is taken as it is.
+  if (equals != std::string::npos && !PathExists(argument))
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
   size_t slash = argument.find_last_of("/\\");
   return {argument, slash == std::string::npos ? argument : argument.substr(slash + 1)};
 }
 
-void PackContainer(const std::string& output_path, const std::vector<PackInput>& inputs,
-                   PackProgress* progress) {
+std::vector<int32_t> CheckPackInputs(const std::vector<PackInput>& inputs,
+                                     const std::string& output_path) {
+  CheckNamesDistinct(inputs);
   std::vector<int32_t> sizes;
   for (const PackInput& input : inputs) sizes.push_back(CheckedInputSize(input, output_path));
   int64_t bound = ContainerSizeBound(inputs, sizes);
   if (bound > kMaxPayloadBytes)
     throw Exception(FormatText(kPayloadTooLarge,
                                {std::to_string(bound), std::to_string(kMaxPayloadBytes)}));
+  return sizes;
+}
+
+void WriteContainer(File& output, const std::vector<PackInput>& inputs,
+                    const std::vector<int32_t>& sizes, PackProgress* progress) {
+  WriteInt32(output, static_cast<int32_t>(inputs.size()));
+  for (size_t i = 0; i < inputs.size(); ++i) PackEntry(output, inputs[i], sizes[i], progress);
+}
+
+void PackContainer(const std::string& output_path, const std::vector<PackInput>& inputs,
+                   PackProgress* progress) {
+  std::vector<int32_t> sizes = CheckPackInputs(inputs, output_path);
   ReplacementFile output(output_path);
-  WriteInt32(output.Output(), static_cast<int32_t>(inputs.size()));
-  for (size_t i = 0; i < inputs.size(); ++i)
-    PackEntry(output.Output(), inputs[i], sizes[i], progress);
+  WriteContainer(output.Output(), inputs, sizes, progress);
   output.Commit();
 }
 

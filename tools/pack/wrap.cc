@@ -37,20 +37,21 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
                    const std::string& output, PackProgress* progress) {
   RefuseSameFile(stub_path, output, "stub");
   RefuseSameFile(installer, output, "installer");
-  File::OpenDenyWrite(installer);  // says "Cannot open file ..." before any work
+  std::vector<PackInput> inputs = {{installer, kInstallerFileName}};
+  std::vector<int32_t> sizes = CheckPackInputs(inputs, output);  // before any work
 
-  File stub = File::OpenDenyWrite(stub_path);
+  File stub = File::OpenRegular(stub_path);
   PeImage image = PeImage::Read(stub);
   CheckResourcesReplaceable(image);
   ResourceTree resources = ReadResourceTree(stub, image);
+  ReplacementFile target(output);
 
   // The container is packed beside the output and removed when done.
   TemporaryFile container_file(output, ".container");
+  WriteContainer(container_file.Output(), inputs, sizes, progress);
   container_file.Output().Close();
-  PackContainer(container_file.Path(), {{installer, kInstallerEntryName}}, progress);
   File container = File::OpenDenyWrite(container_file.Path());
 
-  ReplacementFile target(output);
   WriteWithResources(stub, image, WithPayload(std::move(resources), container), target.Output());
   target.Commit();
 }

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "tools/pack/packer.h"
+#include "product_names.h"
 
 namespace kelvo {
 
-// The container entry the setup program starts.
-inline constexpr char kInstallerEntryName[] = "GlintframeInst.exe";
-
-// Packs `installer` as the one entry "GlintframeInst.exe" (as `pack` does)
+// Packs `installer` as the one entry kInstallerFileName (as `pack` does)
 // into a temporary file beside `output`, then writes `output` as a copy of
 // `stub` whose payload resource holds that container. `output` is replaced
 // only when all of it was written. Raises Exception with a clear message:

@@ -1,0 +1,24 @@
+// Files that must not outlive an interrupted program: the temporaries that
+// stand in for a target until it is complete.
+#pragma once
+
+#include <string>
+
+namespace kelvo {
+
+// While an object lives, its file is removed when the program is ended by
+// SIGINT, SIGTERM or SIGHUP (POSIX), before the program dies of the signal
+// as it would have. On Windows nothing is registered: a temporary left by a
+// killed writer is taken back by the next run (RemoveIfAbandoned).
+class RemovedOnInterrupt {
+ public:
+  explicit RemovedOnInterrupt(const std::string& path);
+  ~RemovedOnInterrupt();
+  RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+  RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+ private:
+  int slot_ = -1;  // -1 when the file could not be registered
+};
+
+}  // namespace kelvo
