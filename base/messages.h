@@ -21,6 +21,8 @@ inline constexpr char kSystemError[] = "System Error.  Code: %d.\r\n%s";
 inline constexpr char kOSCallFailed[] = "A call to an OS function failed";
 inline constexpr char kNotReplaceable[] =
     "Cannot replace \"%s\": it exists and is not a regular file";
+inline constexpr char kFileGrewWhileRead[] =
+    "File \"%s\" changed while it was read: it holds more than the %s bytes it had when opened";
 inline constexpr char kNotRegularFile[] = "Cannot read \"%s\": it is %s, not a regular file";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.

@@ -6,6 +6,7 @@
 #include "base/exception.h"
 #include "base/file.h"
 #include "base/messages.h"
+#include "base/system.h"
 #include "fingerprint/md5.h"
 
 namespace kelvo {
@@ -28,13 +29,18 @@ Md5::Digest HashBytes(File& file, int64_t size, const std::atomic<bool>* stop) {
     md5.Update(buffer.get(), delivered);
     remaining -= static_cast<int64_t>(delivered);
   }
+  // The size was taken at the open: a file still being written, or one of
+  // /proc whose size says nothing, holds more.
+  unsigned char beyond;
+  if (file.Read(&beyond, 1) != 0)
+    throw EReadError(FormatText(kFileGrewWhileRead, {FullPathName(file.Path()), std::to_string(size)}));
   return md5.Final();
 }
 
 }  // namespace
 
 std::string FileMD5Hex(const std::string& file_name) {
-  File file = File::OpenDenyWrite(file_name);
+  File file = File::OpenRegular(file_name);
   return OpenFileMD5Hex(file);
 }
 

@@ -9,7 +9,9 @@
 namespace kelvo {
 
 // RFC 1321 MD5 of every byte of the file, as 32 lower-case hex digits.
-// The file is opened for reading with writes by others denied.
+// The file is opened for reading with writes by others denied; it must be a
+// regular file (a pipe or device has no size to hash), and one that grows
+// while it is read raises EReadError.
 // Raises EFOpenError ("Cannot open file ...") when it cannot be opened, and
 // EReadError when a read fails after the open.
 std::string FileMD5Hex(const std::string& file_name);

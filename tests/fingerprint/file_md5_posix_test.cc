@@ -57,15 +57,23 @@ TEST(FileMd5PosixTest, AgreesWithMd5sum) {
 
 // A directory opens for reading here, reports a size, and then fails every
 // read: the caller must get an error rather than the digest of nothing.
+// FileMD5Hex refuses it by name before reading.
 TEST(FileMd5PosixTest, ReadFailureRaisesAndClosesTheFile) {
   ScratchDir dir;
   WriteFileBytes(dir.Path("entry"), "gives the directory a size");
   int descriptors = OpenDescriptorCount();
   try {
-    FileMD5Hex(dir.Root().string());
+    File directory = File::OpenDenyWrite(dir.Root().string());
+    OpenFileMD5Hex(directory);
     ADD_FAILURE() << "no EReadError";
   } catch (const EReadError& error) {
     EXPECT_EQ(error.Message(), kStreamReadError);
+  }
+  try {
+    FileMD5Hex(dir.Root().string());
+    ADD_FAILURE() << "no EFOpenError";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Message(), FormatText(kNotRegularFile, {dir.Root().string(), "a directory"}));
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }

@@ -39,12 +39,12 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
   RefuseSameFile(installer, output, "installer");
   std::vector<PackInput> inputs = {{installer, kInstallerFileName}};
   std::vector<int32_t> sizes = CheckPackInputs(inputs, output);  // before any work
+  ReplacementFile target(output);
 
   File stub = File::OpenRegular(stub_path);
   PeImage image = PeImage::Read(stub);
   CheckResourcesReplaceable(image);
   ResourceTree resources = ReadResourceTree(stub, image);
-  ReplacementFile target(output);
 
   // The container is packed beside the output and removed when done.
   TemporaryFile container_file(output, ".container");
