@@ -62,6 +62,7 @@ void PeImage::ReadHeaders(File& file) {
   size_t table_end = section_table_ + kSectionHeaderSize * section_count;
   if (headers_size > kMaxHeadersSize || table_end > headers_size)
     throw EBadImage(name + " has a section table outside its SizeOfHeaders");
+  if (headers_size > file_size_) throw EBadImage(truncated);  // before trusting it to allocate
   headers_.resize(headers_size);
   if (!ReadAt(file, 0, headers_.data(), headers_.size())) throw EBadImage(truncated);
 

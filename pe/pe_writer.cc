@@ -13,6 +13,9 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 constexpr uint64_t kMaxAddress = std::numeric_limits<uint32_t>::max();
+// The rewrite pads to the alignments; larger ones than the format's file
+// alignment limit would only blow a small stub up to gigabytes of zeros.
+constexpr uint32_t kMaxAlignment = 0x10000;
 constexpr const char* kDirectoryNames[16] = {
     "export", "import", "resource", "exception", "security", "base relocation",
     "debug", "architecture", "global pointer", "TLS", "load configuration",
@@ -61,6 +64,9 @@ Plan MakePlan(const PeImage& image) {
     throw EBadImage(name + " has " + std::to_string(image.FileSize() - image.EndOfSectionData()) +
                     " bytes after its last section (an overlay or symbol table), which a new "
                     "resource section would have to move; strip them first");
+  if (image.SectionAlignment() > kMaxAlignment)
+    throw EBadImage(name + " has a section alignment of " + Hex(image.SectionAlignment()) +
+                    "; only images aligned to at most 64 KiB can take new resources");
   Plan plan{static_cast<size_t>(index), static_cast<int64_t>(image.Headers().size())};
   const std::vector<PeSection>& sections = image.Sections();
   const PeSection& resources = sections[plan.resources];
@@ -71,8 +77,10 @@ Plan MakePlan(const PeImage& image) {
   if (other >= 0)
     throw EBadImage(name + ": its resource section \"" + resources.name + "\" holds the " +
                     kDirectoryNames[other] + " directory too");
+  // One section at most: several claiming the relocations' address would
+  // each be copied anew.
   for (size_t i = plan.resources + 1; i < sections.size(); ++i)
-    if (!IsRelocationSection(image, sections[i]) ||
+    if (i > plan.resources + 1 || !IsRelocationSection(image, sections[i]) ||
         sections[i].virtual_address < resources.virtual_address)
       throw EBadImage(name + ": section \"" + sections[i].name +
                       "\" follows the resource section and cannot be moved (only the base "

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kLevels = 3;  // type, name, language
 constexpr const char* kLevelNames[kLevels] = {"type", "name", "language"};
+constexpr size_t kMaxDescribedUnits = 64;  // longer names are cut short in messages
 
 // Reads the directory tables, strings and data entries below the resource
 // directory's root, each checked against the section's bounds.
@@ -27,6 +28,7 @@ class DirectoryReader {
     if (start >= in_file) throw EBadImage(Quoted() + ": its resource directory is not in the file");
     root_offset_ = section.raw_offset + int64_t{start};
     limit_ = in_file - start;
+    budget_ = static_cast<uint64_t>(image.FileSize());
   }
 
   ResourceTree Read() {
@@ -58,6 +60,17 @@ class DirectoryReader {
   [[noreturn]] void Damaged(const std::string& what, uint32_t offset) const {
     throw EBadImage(Quoted() + ": damaged resource directory: " + what + " at offset " +
                     Hex(offset) + " of the resource section");
+  }
+
+  // Names and data are read or later copied once per entry; entries that
+  // share them could make a small file cost gigabytes, so all of them
+  // together may take no more bytes than the file has.
+  void Spend(uint64_t count, const std::string& what, uint32_t offset) {
+    if (count > budget_)
+      Damaged(what + " is shared: the names and data of all entries come to more bytes than "
+                     "the file has,",
+              offset);
+    budget_ -= count;
   }
 
   std::vector<unsigned char> Bytes(uint32_t offset, uint32_t count, const std::string& what) {
@@ -99,6 +112,7 @@ class DirectoryReader {
     uint32_t offset = name_field & ~kHighBit;
     std::vector<unsigned char> length = Bytes(offset, 2, "a name's length");
     std::vector<unsigned char> units = Bytes(offset + 2, 2u * GetU16(length.data()), "a name");
+    Spend(units.size(), "a name", offset);
     std::u16string name;
     for (size_t i = 0; i < units.size(); i += 2) name.push_back(GetU16(&units[i]));
     return ResourceId::Name(std::move(name));
@@ -108,6 +122,7 @@ class DirectoryReader {
     std::vector<unsigned char> entry = Bytes(offset, kDataEntrySize, "the data entry of " + path);
     uint32_t size = GetU32(&entry[4]);
     int64_t at = image_.FileOffset(GetU32(&entry[0]), size, "the data of resource " + path);
+    Spend(size, "the data of resource " + path, offset);
     return {GetU32(&entry[8]), ResourceBytes::InFile(file_, at, size)};
   }
 
@@ -115,6 +130,7 @@ class DirectoryReader {
   const PeImage& image_;
   int64_t root_offset_ = 0;  // file offset of the root directory
   uint32_t limit_ = 0;       // bytes of the section from the root on
+  uint64_t budget_ = 0;      // bytes names and data may still take
   std::set<uint32_t> visited_;
 };
 
@@ -130,7 +146,7 @@ ResourceId ResourceId::CompiledName(const std::string& text) {
 std::string ResourceId::Describe() const {
   if (!named) return std::to_string(number);
   std::string text = "\"";
-  for (char16_t unit : name) {
+  for (char16_t unit : name.substr(0, kMaxDescribedUnits)) {
     if (unit >= 0x20 && unit < 0x7f) {
       text.push_back(static_cast<char>(unit));
     } else {
@@ -139,7 +155,7 @@ std::string ResourceId::Describe() const {
       text += escape;
     }
   }
-  return text + "\"";
+  return text + (name.size() > kMaxDescribedUnits ? "...\"" : "\"");
 }
 
 bool ResourceId::operator<(const ResourceId& other) const {

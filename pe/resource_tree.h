@@ -24,7 +24,7 @@ struct ResourceId {
   // ASCII letters in upper case.
   static ResourceId CompiledName(const std::string& text);
 
-  // "24" or "\"DAT\"", for messages.
+  // "24" or "\"DAT\"", for messages; a long name is cut short.
   std::string Describe() const;
   bool operator==(const ResourceId& other) const {
     return named == other.named && number == other.number && name == other.name;

@@ -25,6 +25,46 @@ size_t TargetField(const std::string& image, uint32_t table, int index) {
 uint32_t Target(const std::string& image, uint32_t table, int index) {
   return U32At(image, TargetField(image, table, index)) & 0x7fffffff;
 }
+size_t SectionHeader(int index) { return kFixtureSectionTable + 40 * index; }
+
+// File offsets of all data entries, depth first.
+std::vector<size_t> DataEntries(const std::string& image) {
+  std::vector<size_t> entries;
+  std::function<void(uint32_t, int)> walk = [&](uint32_t table, int level) {
+    uint32_t counts = U32At(image, ResourceSection(image) + table + 12);
+    for (uint32_t i = 0; i < (counts & 0xffff) + (counts >> 16); ++i) {
+      uint32_t target = Target(image, table, static_cast<int>(i));
+      if (level < 2) walk(target, level + 1);
+      else entries.push_back(ResourceSection(image) + target);
+    }
+  };
+  walk(0, 0);
+  return entries;
+}
+
+// Every data entry pointing at the first one's data, made as large as the
+// section lets it be.
+void ShareData(std::string& b) {
+  std::vector<size_t> entries = DataEntries(b);
+  uint32_t rva = U32At(b, entries[0]);
+  uint32_t size = U32At(b, SectionHeader(3) + 8) - (rva - U32At(b, SectionHeader(3) + 12));
+  for (size_t entry : entries) {
+    SetU32At(b, entry, rva);
+    SetU32At(b, entry + 4, size);
+  }
+}
+
+// A type with a long name whose names are all that same long name.
+void ShareLongName(PeFixture& f) {
+  f.resources.clear();
+  for (char16_t i = 0; i < 30; ++i)
+    f.resources.push_back({ResourceId::Name(std::u16string(1500, u'L')),
+                           ResourceId::Name(std::u16string(1, u'A' + i)), 0x409, 0, "x"});
+}
+void PointNamesAtTheTypeName(std::string& b) {
+  uint32_t type_name = U32At(b, ResourceSection(b) + 16);
+  for (int i = 0; i < 30; ++i) SetU32At(b, TargetField(b, Target(b, 0, 0), i) - 4, type_name);
+}
 
 struct BadImage {
   const char* label;
@@ -87,6 +127,22 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
          SetU32At(b, ResourceSection(b) + Target(b, name_table, 0), 0x7fff0000);
        },
        "the data of resource \"PNGX\"/\"LOGO\"/0 (301 bytes at RVA 0x7fff0000) lies outside"},
+      // Inputs a small file could use to make the rewrite write or hold
+      // gigabytes.
+      {"aligned to 2 GiB", none,
+       [](std::string& b) { SetU32At(b, kFixtureOptionalHeader + 32, 0x80000000); },
+       "has a section alignment of 0x80000000; only images aligned to at most 64 KiB"},
+      {"two sections claim the base relocations",
+       [](PeFixture& f) { f.trailing_sections = {".reloc", ".reloc"}; },
+       [](std::string& b) {
+         SetU32At(b, SectionHeader(5) + 12, U32At(b, SectionHeader(4) + 12));
+         SetU32At(b, FixtureDirectoryOffset(5), U32At(b, SectionHeader(4) + 12));
+       },
+       "section \".reloc\" follows the resource section and cannot be moved"},
+      {"resources sharing their data", none, ShareData,
+       "is shared: the names and data of all entries come to more bytes than the file has"},
+      {"names sharing one long name", ShareLongName, PointNamesAtTheTypeName,
+       "damaged resource directory: a name is shared"},
   };
   for (const BadImage& bad : cases) {
     SCOPED_TRACE(bad.label);

@@ -27,6 +27,8 @@ TEST(ResourceTreeTest, NamesAreStoredAsResourceCompilersStoreThem) {
   EXPECT_LT(ResourceId::Name(u"Z"), ResourceId::Name(u"a"));
   EXPECT_LT(ResourceId::Name(u"ZZZ"), ResourceId::Number(1));
   EXPECT_LT(ResourceId::Number(3), ResourceId::Number(24));
+  // Messages cut a long name short.
+  EXPECT_EQ(ResourceId::Name(std::u16string(100, u'A')).Describe(), "\"" + std::string(64, 'A') + "...\"");
 }
 
 TEST(ResourceTreeTest, PutKeepsOrderAndTheLanguageOfAnEntryItReplaces) {
