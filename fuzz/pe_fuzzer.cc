@@ -29,6 +29,7 @@
 #include "pe/resource_tree.h"
 #include "tools/pack/packer.h"
 #include "tools/pack/verify.h"
+#include "product_names.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const Scratch& TheScratch() {
     std::string program = "MZ installer";
     for (int i = 0; i < 200; ++i) program += std::to_string(i * i);
     WriteBytes(installer, program.data(), program.size());
-    kelvo::PackContainer(s.container, {{installer, "GlintframeInst.exe"}}, nullptr);
+    kelvo::PackContainer(s.container, {{installer, kelvo::kInstallerFileName}}, nullptr);
     // A file beyond the bound raises SIGXFSZ; abort so that the input is kept.
     rlimit limit{kMaxFileBytes, kMaxFileBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -135,9 +136,7 @@ void CheckCopy(const Scratch& s, const kelvo::ResourceTree& written, kelvo::File
               image.Checksum(),
           "the copy's checksum does not match its bytes");
   }
-  int entries = 0;
-  kelvo::VerifySetupProgram(s.copy, [&](const kelvo::VerifiedEntry&) { ++entries; });
-  Check(entries == 1, "the copy's payload lost its entry");
+  Check(kelvo::VerifySetupProgram(s.copy).size() == 1, "the copy's payload lost its entry");
   Wrap(s.copy, s.again, container);
   Check(ReadBytes(s.copy) == ReadBytes(s.again), "wrapping the copy again changed its bytes");
 }
@@ -148,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Scratch& s = TheScratch();
   WriteBytes(s.stub, data, size);
   try {
-    kelvo::VerifySetupProgram(s.stub, [](const kelvo::VerifiedEntry&) {});
+    kelvo::VerifySetupProgram(s.stub);
   } catch (const kelvo::Exception&) {
   }
   kelvo::File container = kelvo::File::OpenDenyWrite(s.container);
