@@ -99,6 +99,7 @@ TEST(ReplacementFileTest, TemporaryNameInUseIsLeftAloneAndAbandonedOneTakenBack)
     Write(file, "new");
     file.Commit();
   }
+  live.Close();
   EXPECT_EQ(ReadFileBytes(target), "new");
   EXPECT_EQ(ReadFileBytes(target + ".part2"), "live");
   EXPECT_EQ(dir.Names(), (Names{"c.dat", "c.dat.part2"}));
@@ -129,14 +130,17 @@ TEST(ReplacementFileTest, FailedCommitRaisesAndKeepsTheTarget) {
   try {
     ReplacementFile file(target);
     Write(file, "new");
-    std::filesystem::remove(file.TemporaryPath());  // gone behind the writer's back
+    // A directory takes the name behind the writer's back.
+    std::filesystem::remove(target);
+    std::filesystem::create_directory(target);
+    WriteFileBytes(target + "/inside.txt", "kept");
     file.Commit();
     FAIL() << "no error";
   } catch (const EWriteError& error) {
     EXPECT_EQ(error.Message().rfind("Cannot replace file \"", 0), 0u) << error.Message();
   }
   EXPECT_EQ(dir.Names(), Names{"c.dat"});
-  EXPECT_EQ(ReadFileBytes(target), "old");
+  EXPECT_EQ(ReadFileBytes(target + "/inside.txt"), "kept");
 }
 
 // A missing folder is reported for the first temporary name, not after
@@ -147,8 +151,8 @@ TEST(ReplacementFileTest, UncreatableTemporaryRaisesForTheFirstName) {
     ReplacementFile file(dir.Path("missing") + "/c.dat");
     ADD_FAILURE() << "no error raised";
   } catch (const EFCreateError& error) {
-    EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("missing") + "/c.dat\". ", 0), 0u)
-        << error.Message();
+    EXPECT_EQ(error.Message().rfind("Cannot create file \"", 0), 0u) << error.Message();
+    EXPECT_NE(error.Message().find("c.dat\". "), std::string::npos) << error.Message();
   }
   EXPECT_EQ(dir.Names(), Names{});
 }

@@ -49,13 +49,13 @@ TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
     ASSERT_TRUE(holder);
     UnpackResult result = UnpackContainer(container, target.Dir());
     EXPECT_FALSE(result.finished);
-    EXPECT_EQ(result.error,
-              FormatText(kCannotCreateFile,
-                         {target.Path("held.txt"), TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
+    // The entry is written beside it and cannot take its place.
+    EXPECT_EQ(result.error.rfind("Cannot replace file \"" + target.Path("held.txt") + "\". ", 0), 0u)
+        << result.error;
   }
   EXPECT_EQ(ReadFileBytes(target.Path("a.txt")), "a");
   EXPECT_EQ(ReadFileBytes(target.Path("held.txt")), "old");
-  EXPECT_FALSE(std::filesystem::exists(target.Path("c.txt")));
+  EXPECT_EQ(target.Names(), (std::vector<std::string>{"a.txt", "held.txt"}));
 }
 
 TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
