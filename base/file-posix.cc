@@ -36,8 +36,7 @@ const char* KindOfNonRegular(mode_t mode) {
 
 }  // namespace
 
-intptr_t FileDescriptorTraits::Invalid() { return -1; }
-void FileDescriptorTraits::Close(intptr_t handle) { ::close(Descriptor(handle)); }
+void CloseFileDescriptor(intptr_t handle) { ::close(Descriptor(handle)); }
 
 File File::Create(const std::string& path) {
   int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
@@ -137,7 +136,7 @@ bool IsLink(const std::string& path) {
 bool RemoveIfAbandoned(const std::string& path) {
   int fd = OpenDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  UniqueHandle<FileDescriptorTraits> held(fd);
+  FileDescriptor held(fd);
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;  // its writer still runs

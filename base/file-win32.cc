@@ -33,8 +33,7 @@ const char* KindOfNonDisk(HANDLE handle) {
 
 }  // namespace
 
-intptr_t FileDescriptorTraits::Invalid() { return AsInteger(INVALID_HANDLE_VALUE); }
-void FileDescriptorTraits::Close(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
+void CloseFileDescriptor(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
 
 File File::Create(const std::string& path) {
   HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);

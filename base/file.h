@@ -15,12 +15,10 @@ namespace kelvo {
 enum class SeekOrigin { kBegin, kCurrent, kEnd };
 
 // A file handle (Win32) or descriptor (POSIX), held as an integer so that
-// this header stays portable; each platform file defines both functions.
-struct FileDescriptorTraits {
-  using Type = intptr_t;
-  static Type Invalid();
-  static void Close(Type handle);
-};
+// this header stays portable; -1 is INVALID_HANDLE_VALUE and no descriptor
+// alike. Each platform file defines the closing.
+void CloseFileDescriptor(intptr_t handle);
+using FileDescriptor = UniqueHandle<intptr_t, CloseFileDescriptor, -1>;
 
 // Move-only owner of one open file; closes it on every path.
 class File {
@@ -65,7 +63,7 @@ class File {
  private:
   File(intptr_t handle, std::string path)
       : handle_(handle), path_(std::move(path)), shown_path_(path_) {}
-  UniqueHandle<FileDescriptorTraits> handle_;
+  FileDescriptor handle_;
   std::string path_;
   std::string shown_path_;
 };

@@ -7,23 +7,11 @@
 
 namespace kelvo {
 
-struct NullHandleTraits {
-  using Type = HANDLE;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type handle) { ::CloseHandle(handle); }
-};
-
-struct InvalidValueHandleTraits {
-  using Type = HANDLE;
-  static Type Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type handle) { ::CloseHandle(handle); }
-};
-
-// Process, thread, token and event handles.
-using KernelHandle = UniqueHandle<NullHandleTraits>;
-// A file opened with CreateFileW.
-using FileHandle = UniqueHandle<InvalidValueHandleTraits>;
-// A Toolhelp snapshot of the running processes.
-using SnapshotHandle = UniqueHandle<InvalidValueHandleTraits>;
+// Process, thread, token, event and mutex handles.
+using KernelHandle = UniqueHandle<HANDLE, ::CloseHandle>;
+// A file opened with CreateFileW, or a Toolhelp snapshot of the running
+// processes: INVALID_HANDLE_VALUE when there is none.
+using FileHandle = UniqueHandle<HANDLE, ::CloseHandle, -1>;
+using SnapshotHandle = UniqueHandle<HANDLE, ::CloseHandle, -1>;
 
 }  // namespace kelvo

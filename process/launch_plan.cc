@@ -8,9 +8,13 @@ constexpr int kShow = 5;        // SW_SHOW
 
 }  // namespace
 
+LaunchPlan ElevationPlan(const std::string& parameters) {
+  return {kElevationVerb, parameters, true, kShowNormal};
+}
+
 LaunchPlan PlanInstallerLaunch(bool is_administrator, const std::string& parameters) {
-  if (is_administrator) return {false, "Open", parameters, true, kShow};
-  return {true, "runas", "", false, kShowNormal};
+  if (is_administrator) return {kOpenVerb, parameters, true, kShow};
+  return {kElevationVerb, "", false, kShowNormal};
 }
 
 }  // namespace kelvo

@@ -6,15 +6,21 @@
 
 namespace kelvo {
 
+inline constexpr char kOpenVerb[] = "Open";
+// The verb that has the system ask for elevation before the start.
+inline constexpr char kElevationVerb[] = "runas";
+
 struct LaunchPlan {
-  // Through ShellExecuteEx with "runas", so that the system asks for
-  // elevation; otherwise directly through ShellExecute with "Open".
-  bool elevated = false;
-  std::string verb;
+  std::string verb;  // kOpenVerb or kElevationVerb
   std::string parameters;
   bool with_owner_window = false;
   int show_command = 0;  // SW_SHOW (5) or SW_SHOWNORMAL (1)
+
+  bool RequestsElevation() const { return verb == kElevationVerb; }
 };
+
+// The elevation request: `parameters`, the owner window, shown normally.
+LaunchPlan ElevationPlan(const std::string& parameters);
 
 // An administrator starts the installer directly, with `parameters` and
 // the setup window as owner. Anyone else asks for elevation, and then the

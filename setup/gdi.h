@@ -9,50 +9,23 @@
 
 namespace kelvo {
 
-template <class T>
-struct GdiObjectTraits {
-  using Type = T;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type object) { ::DeleteObject(object); }
-};
-
-struct IconTraits {
-  using Type = HICON;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type icon) { ::DestroyIcon(icon); }
-};
-
-struct MemoryDCTraits {
-  using Type = HDC;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type dc) { ::DeleteDC(dc); }
-};
-
-// The screen's device context from GetDC(nullptr).
-struct ScreenDCTraits {
-  using Type = HDC;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type dc) { ::ReleaseDC(nullptr, dc); }
-};
+// The screen's device context from GetDC(nullptr) goes back this way.
+inline void ReleaseScreenDC(HDC dc) { ::ReleaseDC(nullptr, dc); }
 
 // A window whose procedure finds its object through GWLP_USERDATA. The link
 // is cut before destruction, so no message reaches an object being torn down.
-struct WindowTraits {
-  using Type = HWND;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type window) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    ::DestroyWindow(window);
-  }
-};
+inline void DestroyUnlinkedWindow(HWND window) {
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  ::DestroyWindow(window);
+}
 
-using Font = UniqueHandle<GdiObjectTraits<HFONT>>;
-using Brush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
-using Bitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
-using Icon = UniqueHandle<IconTraits>;
-using MemoryDC = UniqueHandle<MemoryDCTraits>;
-using ScreenDC = UniqueHandle<ScreenDCTraits>;
-using Window = UniqueHandle<WindowTraits>;
+using Font = UniqueHandle<HFONT, ::DeleteObject>;
+using Brush = UniqueHandle<HBRUSH, ::DeleteObject>;
+using Bitmap = UniqueHandle<HBITMAP, ::DeleteObject>;
+using Icon = UniqueHandle<HICON, ::DestroyIcon>;
+using MemoryDC = UniqueHandle<HDC, ::DeleteDC>;
+using ScreenDC = UniqueHandle<HDC, ReleaseScreenDC>;
+using Window = UniqueHandle<HWND, DestroyUnlinkedWindow>;
 
 // Keeps `object` selected into `dc` for one scope.
 class SelectedObject {

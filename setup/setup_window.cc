@@ -6,7 +6,7 @@
 #include "fingerprint/file_md5.h"
 #include "payload/container.h"
 #include "payload/payload.h"
-#include "process/install_right.h"
+#include "process/installer_launch.h"
 #include "process/terminate.h"
 #include "setup/clipboard.h"
 #include "setup/command_line.h"

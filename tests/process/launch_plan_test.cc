@@ -15,15 +15,15 @@ struct PlanCase {
 
 TEST(LaunchPlanTest, AdministratorOpensDirectlyOthersAskForElevationWithoutParameters) {
   const PlanCase cases[] = {
-      {true, "/S /D=C:\\Program Files\\X", {false, "Open", "/S /D=C:\\Program Files\\X", true, 5}},
-      {true, "", {false, "Open", "", true, 5}},
-      {false, "/S /D=C:\\Program Files\\X", {true, "runas", "", false, 1}},
-      {false, "", {true, "runas", "", false, 1}},
+      {true, "/S /D=C:\\Program Files\\X", {"Open", "/S /D=C:\\Program Files\\X", true, 5}},
+      {true, "", {"Open", "", true, 5}},
+      {false, "/S /D=C:\\Program Files\\X", {"runas", "", false, 1}},
+      {false, "", {"runas", "", false, 1}},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.administrator << " [" << c.parameters << "]");
     LaunchPlan plan = PlanInstallerLaunch(c.administrator, c.parameters);
-    EXPECT_EQ(plan.elevated, c.expected.elevated);
+    EXPECT_EQ(plan.RequestsElevation(), !c.administrator);
     EXPECT_EQ(plan.verb, c.expected.verb);
     EXPECT_EQ(plan.parameters, c.expected.parameters);
     EXPECT_EQ(plan.with_owner_window, c.expected.with_owner_window);

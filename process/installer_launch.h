@@ -1,4 +1,4 @@
-// Administrator check and installer launch. Windows only.
+// Starting the unpacked installer. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -9,10 +9,8 @@
 
 namespace kelvo {
 
-// True when the current security context holds S-1-5-32-544.
-bool IsAdministrator();
-
-// Starts `file_name` with the shell verb "runas". Raises EOSError on failure.
+// Starts `file_name` with the shell verb "runas" (ElevationPlan), the
+// request owned by `owner_window`. Raises EOSError on failure.
 void ShellRunElevated(const std::string& file_name, const std::string& parameters,
                       HWND owner_window);
 

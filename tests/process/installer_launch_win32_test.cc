@@ -9,7 +9,8 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
-#include "process/install_right.h"
+#include "process/administrator.h"
+#include "process/installer_launch.h"
 #include "tests/process/helper_programs.h"
 #include "tests/support/scratch_dir.h"
 

@@ -1,0 +1,67 @@
+#include "process/installer_launch.h"
+
+#include <shellapi.h>
+
+#include "base/exception.h"
+#include "base/messages.h"
+#include "base/unicode-win32.h"
+#include "process/administrator.h"
+
+namespace kelvo {
+namespace {
+
+// Starts `file_name` directly. ShellExecute answers a value above 32 on
+// success; on failure the last error says why, or else the value does
+// (some values, such as 2 for a missing file, are the system's codes).
+void ShellOpen(const std::string& file_name, const LaunchPlan& plan, HWND owner_window) {
+  ::SetLastError(ERROR_SUCCESS);
+  HINSTANCE instance = ::ShellExecuteW(owner_window, Widen(plan.verb).c_str(),
+                                       Widen(file_name).c_str(), Widen(plan.parameters).c_str(),
+                                       nullptr, plan.show_command);
+  INT_PTR value = reinterpret_cast<INT_PTR>(instance);
+  if (value > 32) return;
+  unsigned long code = ::GetLastError();
+  RaiseOSError(code != ERROR_SUCCESS ? code : static_cast<unsigned long>(value));
+}
+
+// Starts `file_name` through the elevation request, synchronously, with
+// failures reported by the caller rather than by a system dialog.
+void ShellRequestElevation(const std::string& file_name, const LaunchPlan& plan,
+                           HWND owner_window) {
+  std::wstring wide_verb = Widen(plan.verb);
+  std::wstring wide_file = Widen(file_name);
+  std::wstring wide_parameters = Widen(plan.parameters);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = owner_window;
+  info.lpVerb = wide_verb.c_str();
+  info.lpFile = wide_file.c_str();
+  info.lpParameters = wide_parameters.c_str();
+  info.lpDirectory = nullptr;
+  info.nShow = plan.show_command;
+  if (!::ShellExecuteExW(&info)) RaiseLastOSError();
+}
+
+}  // namespace
+
+void ShellRunElevated(const std::string& file_name, const std::string& parameters,
+                      HWND owner_window) {
+  CarryOutLaunch(ElevationPlan(parameters), file_name, owner_window);
+}
+
+void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window) {
+  HWND owner = plan.with_owner_window ? owner_window : nullptr;
+  if (plan.RequestsElevation()) {
+    ShellRequestElevation(file_name, plan, owner);
+  } else {
+    ShellOpen(file_name, plan, owner);
+  }
+}
+
+void LaunchInstaller(const std::string& file_name, const std::string& parameters,
+                     HWND owner_window) {
+  CarryOutLaunch(PlanInstallerLaunch(IsAdministrator(), parameters), file_name, owner_window);
+}
+
+}  // namespace kelvo
