@@ -28,6 +28,28 @@ check() {  # check LABEL COMMAND...
 
 head -c 300000 /dev/urandom >setup.exe
 
+# Some machines (container images) have dpkg skip manual pages and
+# documentation: then the package must hold the file, which dpkg leaves out.
+listing=$(dpkg-deb -c "$deb")
+dpkg_excludes() {  # PATH
+  local rule
+  while read -r rule; do
+    [[ $1 == ${rule#path-include=} && $rule == path-include=* ]] && return 1
+  done < <(cat /etc/dpkg/dpkg.cfg.d/* 2>/dev/null | grep '^path-include=')
+  while read -r rule; do
+    [[ $1 == ${rule#path-exclude=} ]] && return 0
+  done < <(cat /etc/dpkg/dpkg.cfg.d/* 2>/dev/null | grep '^path-exclude=')
+  return 1
+}
+installed_or_skipped() {  # PATH
+  if dpkg_excludes "$1"; then
+    echo "note: this machine's dpkg leaves out $1; checked in the package instead"
+    grep -q " \.$1\$" <<<"$listing"
+  else
+    test -f "$1"
+  fi
+}
+
 # --- the Debian package -------------------------------------------------------
 
 as_root dpkg -i "$deb" >dpkg.log 2>&1
@@ -41,10 +63,17 @@ check "verify accepts the result" test $? -eq 0 || cat verify.txt
 check "verify lists the installer" grep -qx "$(printf 'GlintframeInst.exe\t300000\t[0-9]*')" verify.txt
 kelvo-pack wrap --stub /usr/share/kelvo/GlintframeSetup-nopayload.exe setup.exe explicit.exe
 check "the stub it found is the package's" cmp -s explicit.exe GlintframeSetup.exe
-check "man finds the manual page" test "$(man -w kelvo-pack)" = /usr/share/man/man1/kelvo-pack.1.gz
-check "the page describes wrap" sh -c 'MANPAGER=cat MANWIDTH=80 man kelvo-pack 2>/dev/null | grep -q "kelvo-pack wrap setup.exe GlintframeSetup.exe"'
-check "the README and copyright are installed" \
-  test -f /usr/share/doc/kelvo-pack/README.md -a -f /usr/share/doc/kelvo-pack/copyright
+page=/usr/share/man/man1/kelvo-pack.1.gz
+if dpkg_excludes $page; then
+  check "the package holds the manual page" installed_or_skipped $page
+else
+  check "man finds the manual page" test "$(man -w kelvo-pack)" = $page
+  check "the page describes wrap" sh -c 'MANPAGER=cat MANWIDTH=80 man kelvo-pack 2>/dev/null |
+    grep -q "kelvo-pack wrap setup.exe GlintframeSetup.exe"'
+fi
+for doc in README.md copyright changelog.gz; do
+  check "/usr/share/doc/kelvo-pack/$doc is installed" installed_or_skipped /usr/share/doc/kelvo-pack/$doc
+done
 as_root dpkg --purge kelvo-pack >/dev/null 2>&1
 check "purge succeeds" test $? -eq 0
 check "purge leaves nothing" sh -c '! test -e /usr/bin/kelvo-pack && ! test -e /usr/share/kelvo && ! test -e /usr/share/doc/kelvo-pack'
