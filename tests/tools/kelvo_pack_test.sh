@@ -160,6 +160,20 @@ installed wrap --stub other-stub.exe numbers.txt wrapped.exe >/dev/null 2>err.tx
 check "--stub names another" grep -q 'other-stub.exe" is not a PE file' err.txt
 check "no output from the failed wraps" test ! -e wrapped.exe
 
+# The Linux tool run from its build folder takes the stub of the 32-bit
+# Windows build of its source tree, or says it looked there.
+tree_stub=${KELVO_BUILD_TREE_STUB:-}
+if [ -n "$tree_stub" ]; then
+  head -c 100000 /dev/urandom >installer.exe
+  run wrap installer.exe tree.exe >/dev/null 2>err.txt
+  if [ -f "$tree_stub" ]; then
+    run wrap "$tree_stub" installer.exe named.exe >/dev/null 2>&1
+    check "the tool in its build folder takes the build tree's stub" cmp -s tree.exe named.exe
+  else
+    check "the tool in its build folder looked for the build tree's stub" grep -qF "\"$tree_stub\"" err.txt
+  fi
+fi
+
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1
