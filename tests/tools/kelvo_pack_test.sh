@@ -114,6 +114,74 @@ for inputs in "huge1.bin huge2.bin" "huge3.bin"; do
 done
 rm -f huge1.bin huge2.bin huge3.bin
 
+# --- --version, --help ------------------------------------------------------
+
+run --version | tr -d '\r' >out.txt
+check "--version exits 0" test "${PIPESTATUS[0]}" -eq 0
+check "--version is one line: the tool and its version" grep -qxE 'kelvo-pack [0-9]+(\.[0-9]+)+' out.txt
+check "--version says nothing more" test "$(wc -l <out.txt)" -eq 1
+run --help | tr -d '\r' >out.txt
+check "--help exits 0" test "${PIPESTATUS[0]}" -eq 0
+for command in pack list unpack md5 wrap verify; do
+  check "--help lists $command on one line" test "$(grep -c "^  $command " out.txt)" -eq 1
+  run $command --help | tr -d '\r' >help.txt
+  check "$command --help exits 0" test "${PIPESTATUS[0]}" -eq 0
+  check "$command --help shows its usage" grep -q "^usage: kelvo-pack $command " help.txt
+done
+run wrap --version | tr -d '\r' >version.txt
+check "a command's --version is the tool's" cmp -s version.txt <(run --version | tr -d '\r')
+run bogus --help >/dev/null 2>&1
+check "help of an unknown command is a usage error" test $? -eq 2
+
+# --- wrap without a stub argument -----------------------------------------------
+# A copy of the tool in an installed layout finds the stub where a package
+# (PREFIX/bin and PREFIX/share/kelvo) or the Windows archive (beside the
+# .exe) puts it; without one, the error says where it looked. A text file
+# stands in for the stub: the refusal to wrap it names the file taken.
+
+case "$tool" in
+  *.exe) installed_tool=installed/kelvo-pack.exe stub_dir=installed
+         stub_shown='installed\\GlintframeSetup-nopayload.exe' ;;
+  *) installed_tool=installed/bin/kelvo-pack stub_dir=installed/share/kelvo
+     stub_shown="$work/installed/share/kelvo/GlintframeSetup-nopayload.exe" ;;
+esac
+mkdir -p "$(dirname "$installed_tool")"
+cp "$tool" "$installed_tool"
+installed() { tool=$work/$installed_tool run "$@"; }
+installed wrap numbers.txt wrapped.exe >/dev/null 2>err.txt
+check "wrap without a stub anywhere exits 1" test $? -eq 1
+check "... naming where it looked" \
+  grep -qE "No stub \(GlintframeSetup-nopayload.exe\) was found; looked for \"[^\"]*$stub_shown\"" err.txt
+mkdir -p "$stub_dir"
+echo "not a program" >"$stub_dir/GlintframeSetup-nopayload.exe"
+installed wrap numbers.txt wrapped.exe >/dev/null 2>err.txt
+check "wrap takes the installed stub" grep -qE "$stub_shown\" is not a PE file" err.txt
+echo "not a program either" >other-stub.exe
+installed wrap --stub other-stub.exe numbers.txt wrapped.exe >/dev/null 2>err.txt
+check "--stub names another" grep -q 'other-stub.exe" is not a PE file' err.txt
+check "no output from the failed wraps" test ! -e wrapped.exe
+# The older form with OUTPUT left out ("wrap STUB INSTALLER") reads as
+# "wrap INSTALLER OUTPUT": the installer it names is not overwritten.
+printf 'MZ a program without payload' >prog.exe
+cp prog.exe prog-before.exe
+installed wrap other-stub.exe prog.exe >/dev/null 2>err.txt
+check "wrap refuses a program without payload as OUTPUT" grep -q 'prog.exe" is a Windows program without a payload' err.txt
+check "... and leaves it whole" cmp -s prog.exe prog-before.exe
+
+# The Linux tool run from its build folder takes the stub of the 32-bit
+# Windows build of its source tree, or says it looked there.
+tree_stub=${KELVO_BUILD_TREE_STUB:-}
+if [ -n "$tree_stub" ]; then
+  head -c 100000 /dev/urandom >installer.exe
+  run wrap installer.exe tree.exe >/dev/null 2>err.txt
+  if [ -f "$tree_stub" ]; then
+    run wrap "$tree_stub" installer.exe named.exe >/dev/null 2>&1
+    check "the tool in its build folder takes the build tree's stub" cmp -s tree.exe named.exe
+  else
+    check "the tool in its build folder looked for the build tree's stub" grep -qF "\"$tree_stub\"" err.txt
+  fi
+fi
+
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1

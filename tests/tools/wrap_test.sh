@@ -152,7 +152,7 @@ native wrap text.exe "$installer" kept.exe >/dev/null 2>err.txt
 check "a stub that is no program is refused" test $? -eq 1
 check "the failed wraps left the output as it was" cmp -s kept.exe native.exe
 check "and no temporary file" test -z "$(ls | grep -E '\.(part|container)[0-9]+$')"
-native wrap "$stub" "$installer" >/dev/null 2>&1
+native wrap "$installer" >/dev/null 2>&1
 check "a missing argument is a usage error" test $? -eq 2
 
 # --- the wrapped program runs -----------------------------------------------

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,13 @@
 #include "payload/container_walker.h"
 #include "payload/entry_names.h"
 #include "tools/pack/packer.h"
+#include "tools/pack/stub_location.h"
+#include "tools/pack/usage.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
 
 namespace kelvo {
 namespace {
-
-constexpr char kUsage[] =
-    "usage: kelvo-pack pack OUTPUT FILE[=NAME]...\n"
-    "       kelvo-pack list CONTAINER\n"
-    "       kelvo-pack unpack CONTAINER DIR\n"
-    "       kelvo-pack md5 FILE\n"
-    "       kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe\n"
-    "       kelvo-pack verify SETUP.exe\n";
 
 constexpr int64_t kProgressThreshold = 16 << 20;  // smaller entries finish at once
 
@@ -109,9 +104,20 @@ int Md5(const std::string& file) {
   return 0;
 }
 
-int Wrap(const std::string& stub, const std::string& installer, const std::string& output) {
+// "wrap STUB INSTALLER", the older form with OUTPUT left out, reads as
+// "wrap INSTALLER OUTPUT": it must not overwrite the installer it names.
+void RefuseProgramAsOutput(const std::string& output) {
+  if (KindOfPath(output) == PathKind::kRegularFile && IsProgramWithoutPayload(output))
+    throw Exception("\"" + output + "\" is a Windows program without a payload, not a setup "
+                    "program to replace; to wrap with a stub of your choice, name all three: "
+                    "kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe");
+}
+
+int Wrap(const WrapArguments& args) {
+  if (args.stub.empty()) RefuseProgramAsOutput(args.output);
+  std::string stub = args.stub.empty() ? FindStub(StubSearchPlaces()) : args.stub;
   TerminalProgress progress;
-  WrapInstaller(stub, installer, output, &progress);
+  WrapInstaller(stub, args.installer, args.output, &progress);
   return 0;
 }
 
@@ -132,13 +138,16 @@ int Verify(const std::string& setup) {
 }
 
 int Run(const std::string& command, const std::vector<std::string>& args) {
+  if (std::optional<int> answered = AnswerHelpOrVersion(command, args)) return *answered;
   if (command == "pack" && args.size() >= 2) return Pack(args);
   if (command == "list" && args.size() == 1) return List(args[0]);
   if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1]);
   if (command == "md5" && args.size() == 1) return Md5(args[0]);
-  if (command == "wrap" && args.size() == 3) return Wrap(args[0], args[1], args[2]);
+  if (command == "wrap") {
+    if (std::optional<WrapArguments> wrap = ParseWrapArguments(args)) return Wrap(*wrap);
+  }
   if (command == "verify" && args.size() == 1) return Verify(args[0]);
-  std::fputs(kUsage, stderr);
+  std::fputs(UsageText().c_str(), stderr);
   return 2;
 }
 
@@ -147,7 +156,7 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(kelvo::kUsage, stderr);
+    std::fputs(kelvo::UsageText().c_str(), stderr);
     return 2;
   }
   std::vector<std::string> args(argv + 2, argv + argc);

@@ -48,6 +48,20 @@ void CheckChecksum(File& file, const PeImage& image) {
 
 }  // namespace
 
+bool IsProgramWithoutPayload(const std::string& path) {
+  File file = File::OpenRegular(path);
+  unsigned char magic[2] = {0, 0};
+  if (file.Read(magic, 2) != 2 || magic[0] != 'M' || magic[1] != 'Z') return false;
+  try {
+    PeImage image = PeImage::Read(file);
+    ResourceTree tree = ReadResourceTree(file, image);
+    return tree.Find(ResourceId::CompiledName(kPayloadResourceType),
+                     ResourceId::CompiledName(kPayloadResourceName)) == nullptr;
+  } catch (const Exception&) {
+    return true;  // a program, but not one of ours
+  }
+}
+
 std::vector<WalkedEntry> VerifySetupProgram(const std::string& path) {
   File file = File::OpenRegular(path);
   PeImage image = PeImage::Read(file);

@@ -17,4 +17,8 @@ namespace kelvo {
 // where: which entry, which offset.
 std::vector<WalkedEntry> VerifySetupProgram(const std::string& path);
 
+// True when `path` is a Windows program that carries no payload (an
+// installer or a stub, not a setup program made by wrap).
+bool IsProgramWithoutPayload(const std::string& path);
+
 }  // namespace kelvo
