@@ -25,7 +25,7 @@ else
   label="kelvo-pack md5"
 fi
 [ -f "$pack" ] || { echo "build $pack first" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || apt-get install -y -qq time >/dev/null
+command -v /usr/bin/time >/dev/null || { echo "$(basename "$0"): /usr/bin/time is missing; run scripts/setup-machine" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

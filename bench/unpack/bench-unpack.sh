@@ -8,7 +8,7 @@ mib=${1:-256}
 pack=$root/build/native/kelvo-pack
 reference=$root/build/native/bench/inflate-reference
 [ -x "$pack" ] && [ -x "$reference" ] || { echo "build the native preset first" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || apt-get install -y -qq time >/dev/null
+command -v /usr/bin/time >/dev/null || { echo "$(basename "$0"): /usr/bin/time is missing; run scripts/setup-machine" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
