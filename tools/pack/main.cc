@@ -1,7 +1,5 @@
 // kelvo-pack: makes, lists, unpacks and fingerprints payload containers;
 // wraps an installer into the setup program and verifies one.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +10,8 @@
 #include "payload/container.h"
 #include "payload/container_reader.h"
 #include "tools/pack/packer.h"
+#include "tools/pack/terminal_progress.h"
+#include "tools/pack/tool_options.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
 
@@ -19,62 +19,25 @@ namespace kelvo {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kelvo-pack pack OUTPUT FILE[=NAME]...\n"
+    "usage: kelvo-pack pack [-j N] [--quiet] OUTPUT FILE[=NAME]...\n"
     "       kelvo-pack list CONTAINER\n"
-    "       kelvo-pack unpack CONTAINER DIR\n"
+    "       kelvo-pack unpack [--quiet] CONTAINER DIR\n"
     "       kelvo-pack md5 FILE\n"
-    "       kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe\n"
-    "       kelvo-pack verify SETUP.exe\n";
-
-constexpr int64_t kProgressThreshold = 16 << 20;  // smaller entries finish at once
-
-// A one-line percentage on stderr, only when it is a terminal.
-class TerminalProgress : public UnpackProgress, public PackProgress {
- public:
-  TerminalProgress() : enabled_(isatty(2) != 0) {}
-  void EntryStarted(const std::string& name, int32_t size) override { Start(name, size); }
-  void EntryStarted(const std::string& name, int64_t size) override { Start(name, size); }
-  void BytesWritten(int64_t count) override { Advance(count); }
-  void BytesRead(int64_t count) override { Advance(count); }
-  ~TerminalProgress() override { EndLine(); }
-
- private:
-  void Start(const std::string& name, int64_t size) {
-    EndLine();
-    name_ = name;
-    size_ = size;
-    done_ = 0;
-    shown_ = -1;
-  }
-  void Advance(int64_t count) {
-    done_ += count;
-    if (!enabled_ || size_ < kProgressThreshold) return;
-    int percent = static_cast<int>(done_ * 100 / size_);
-    if (percent == shown_) return;
-    shown_ = percent;
-    std::fprintf(stderr, "\r%s %3d%%", name_.c_str(), percent);
-  }
-  void EndLine() {
-    if (shown_ >= 0) std::fputc('\n', stderr);
-    shown_ = -1;
-  }
-
-  bool enabled_;
-  std::string name_;
-  int64_t size_ = 0, done_ = 0;
-  int shown_ = -1;
-};
+    "       kelvo-pack wrap [-j N] [--quiet] STUB.exe INSTALLER.exe OUTPUT.exe\n"
+    "       kelvo-pack verify [--quiet] SETUP.exe\n"
+    "-j N, --jobs N: compress on N threads (default: one per processor)\n"
+    "--quiet: no progress line\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kelvo-pack: %s\n", message.c_str());
   return 1;
 }
 
-int Pack(const std::vector<std::string>& args) {
+int Pack(const std::vector<std::string>& args, const ToolOptions& options) {
   std::vector<PackInput> inputs;
   for (size_t i = 1; i < args.size(); ++i) inputs.push_back(ParsePackArgument(args[i]));
-  TerminalProgress progress;
-  PackContainer(args[0], inputs, &progress);
+  TerminalProgress progress(options.quiet);
+  PackContainer(args[0], inputs, &progress, JobCount(options));
   return 0;
 }
 
@@ -92,10 +55,10 @@ int List(const std::string& container_path) {
   return 0;
 }
 
-int Unpack(const std::string& container_path, const std::string& dir) {
+int Unpack(const std::string& container_path, const std::string& dir, const ToolOptions& options) {
   UnpackResult result;
   {
-    TerminalProgress progress;
+    TerminalProgress progress(options.quiet);
     result = UnpackContainer(container_path, dir, &progress);
   }
   return result.finished ? 0 : Fail(result.error);
@@ -106,29 +69,34 @@ int Md5(const std::string& file) {
   return 0;
 }
 
-int Wrap(const std::string& stub, const std::string& installer, const std::string& output) {
-  TerminalProgress progress;
-  WrapInstaller(stub, installer, output, &progress);
+int Wrap(const std::string& stub, const std::string& installer, const std::string& output,
+         const ToolOptions& options) {
+  TerminalProgress progress(options.quiet);
+  WrapInstaller(stub, installer, output, &progress, JobCount(options));
   return 0;
 }
 
-int Verify(const std::string& setup) {
+int Verify(const std::string& setup, const ToolOptions& options) {
+  TerminalProgress progress(options.quiet);
   VerifySetupProgram(setup, [](const VerifiedEntry& entry) {
     std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
                 static_cast<long long>(entry.compressed_size));
     std::fflush(stdout);
-  });
+  }, &progress);
   std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
   return 0;
 }
 
-int Run(const std::string& command, const std::vector<std::string>& args) {
-  if (command == "pack" && args.size() >= 2) return Pack(args);
+int Run(const std::string& command, std::vector<std::string> args) {
+  ToolOptions options = TakeToolOptions(args);
+  bool compresses = command == "pack" || command == "wrap";
+  if (options.jobs_given && !compresses) args.clear();  // -j where nothing is compressed
+  if (command == "pack" && args.size() >= 2) return Pack(args, options);
   if (command == "list" && args.size() == 1) return List(args[0]);
-  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1]);
+  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1], options);
   if (command == "md5" && args.size() == 1) return Md5(args[0]);
-  if (command == "wrap" && args.size() == 3) return Wrap(args[0], args[1], args[2]);
-  if (command == "verify" && args.size() == 1) return Verify(args[0]);
+  if (command == "wrap" && args.size() == 3) return Wrap(args[0], args[1], args[2], options);
+  if (command == "verify" && args.size() == 1) return Verify(args[0], options);
   std::fputs(kUsage, stderr);
   return 2;
 }

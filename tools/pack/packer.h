@@ -1,5 +1,6 @@
-// Writes payload containers: one zlib stream per file, level 9, streamed
-// with constant memory.
+// Writes payload containers: one zlib stream per file, level 9, compressed
+// in blocks on `jobs` threads (tools/pack/parallel_deflate.h) with memory
+// bounded by the thread count, never by the file's size.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ PackInput ParsePackArgument(const std::string& argument);
 // they do not compress. The container is written beside `output` and takes
 // its place only when complete, so a failure at any point leaves the inputs
 // and an existing `output` as they were. Raises Exception with a clear
-// message.
+// message. Every `jobs` count gives the same bytes.
 void PackContainer(const std::string& output, const std::vector<PackInput>& inputs,
-                   PackProgress* progress);
+                   PackProgress* progress, int jobs = 1);
 
 }  // namespace kelvo

@@ -44,7 +44,8 @@ std::string Reason(const Exception& error) {
 
 class PayloadWalker {
  public:
-  PayloadWalker(File& file, PayloadRange range) : file_(file), range_(range), reader_(file) {}
+  PayloadWalker(File& file, PayloadRange range, UnpackProgress* progress)
+      : file_(file), range_(range), reader_(file), progress_(progress) {}
 
   void Walk(const std::function<void(const VerifiedEntry&)>& on_entry) {
     if (range_.end - range_.start < 4)
@@ -75,8 +76,11 @@ class PayloadWalker {
     CheckInside(header_at, "The header of " + entry);
     entry += " \"" + header.name + "\"";
     int64_t data_at = reader_.Position();
+    if (progress_) progress_->EntryStarted(header.name, header.size);
     try {
-      reader_.DecodeEntry(header, [](const unsigned char*, size_t) {});
+      reader_.DecodeEntry(header, [this](const unsigned char*, size_t count) {
+        if (progress_) progress_->BytesWritten(static_cast<int64_t>(count));
+      });
     } catch (const Exception& error) {
       throw Exception("The data of " + entry + " " + Where(data_at) + " cannot be decoded: " +
                       Reason(error));
@@ -100,6 +104,7 @@ class PayloadWalker {
   File& file_;
   PayloadRange range_;
   ContainerReader reader_;
+  UnpackProgress* progress_;
 };
 
 void CheckChecksum(File& file, const PeImage& image) {
@@ -114,10 +119,11 @@ void CheckChecksum(File& file, const PeImage& image) {
 }  // namespace
 
 void VerifySetupProgram(const std::string& path,
-                        const std::function<void(const VerifiedEntry&)>& on_entry) {
+                        const std::function<void(const VerifiedEntry&)>& on_entry,
+                        UnpackProgress* progress) {
   File file = File::OpenDenyWrite(path);
   PeImage image = PeImage::Read(file);
-  PayloadWalker(file, FindPayload(file, image)).Walk(on_entry);
+  PayloadWalker(file, FindPayload(file, image), progress).Walk(on_entry);
   CheckChecksum(file, image);
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "payload/container.h"
+
 namespace kelvo {
 
 struct VerifiedEntry {
@@ -19,7 +21,9 @@ struct VerifiedEntry {
 // checked, sizes, each stream's Adler-32), calling `on_entry` for each good
 // one in order. Then checks the PE checksum when one is set. Raises
 // Exception saying what is wrong and where: which entry, which offset.
+// `progress`, when given, follows the decoding as it would an unpacking.
 void VerifySetupProgram(const std::string& path,
-                        const std::function<void(const VerifiedEntry&)>& on_entry);
+                        const std::function<void(const VerifiedEntry&)>& on_entry,
+                        UnpackProgress* progress = nullptr);
 
 }  // namespace kelvo

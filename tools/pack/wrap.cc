@@ -34,7 +34,7 @@ ResourceTree WithPayload(ResourceTree tree, File& container) {
 }  // namespace
 
 void WrapInstaller(const std::string& stub_path, const std::string& installer,
-                   const std::string& output, PackProgress* progress) {
+                   const std::string& output, PackProgress* progress, int jobs) {
   RefuseSameFile(stub_path, output, "stub");
   RefuseSameFile(installer, output, "installer");
   File::OpenDenyWrite(installer);  // says "Cannot open file ..." before any work
@@ -47,7 +47,7 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
   // The container is packed beside the output and removed when done.
   TemporaryFile container_file(output, ".container");
   container_file.Output().Close();
-  PackContainer(container_file.Path(), {{installer, kInstallerEntryName}}, progress);
+  PackContainer(container_file.Path(), {{installer, kInstallerEntryName}}, progress, jobs);
   File container = File::OpenDenyWrite(container_file.Path());
 
   ReplacementFile target(output);

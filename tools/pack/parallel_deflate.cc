@@ -1,0 +1,170 @@
+#include "tools/pack/parallel_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/exception.h"
+#include "base/messages.h"
+#include "tools/pack/worker_thread.h"
+
+namespace kelvo {
+namespace {
+
+constexpr size_t kDictionarySize = 32768;  // deflate's window
+constexpr unsigned char kZlibHeader[] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
+
+// One block: the dictionary and the block's input in one buffer, and what
+// compressing it gives.
+struct Block {
+  std::vector<unsigned char> input;
+  size_t dictionary_size = 0;
+  size_t size = 0;  // of the block's own input
+  bool last = false;
+  std::vector<unsigned char> output;
+  uLong adler = 0;
+};
+
+class RawDeflater {
+ public:
+  RawDeflater() {
+    if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw EOutOfMemory(kOutOfMemory);
+  }
+  RawDeflater(const RawDeflater&) = delete;
+  RawDeflater& operator=(const RawDeflater&) = delete;
+  ~RawDeflater() { deflateEnd(&stream_); }
+
+  z_stream& Stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+};
+
+void Compress(Block& block) {
+  const unsigned char* data = block.input.data() + block.dictionary_size;
+  block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(block.size));
+  RawDeflater deflater;
+  z_stream& stream = deflater.Stream();
+  if (block.dictionary_size > 0 &&
+      deflateSetDictionary(&stream, block.input.data(), static_cast<uInt>(block.dictionary_size)) != Z_OK)
+    throw Exception("zlib refused the preceding block's data as a dictionary");
+  stream.next_in = const_cast<unsigned char*>(data);
+  stream.avail_in = static_cast<uInt>(block.size);
+  // Room for the worst case and the flush marker; grows if ever short.
+  block.output.resize(deflateBound(&stream, static_cast<uLong>(block.size)) + 16);
+  int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+  size_t used = 0;
+  for (;;) {
+    stream.next_out = block.output.data() + used;
+    stream.avail_out = static_cast<uInt>(block.output.size() - used);
+    int rc = deflate(&stream, flush);
+    if (rc == Z_STREAM_ERROR) throw Exception(kDecompressionError);
+    used = block.output.size() - stream.avail_out;
+    bool complete = block.last ? rc == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0;
+    if (complete) break;
+    block.output.resize(block.output.size() * 2);
+  }
+  block.output.resize(used);
+  block.input = {};  // its memory is free before the block is written
+}
+
+// Reads the blocks in order, hands them to threads and writes the results
+// in order, with at most `window` blocks under way.
+class BlockPipeline {
+ public:
+  BlockPipeline(int64_t size, const DeflateInput& read, const DeflateOutput& write, int jobs,
+                const DeflateDone& done)
+      : left_(size), read_(read), write_(write), jobs_(jobs), done_(done) {}
+
+  void Run() {
+    write_(kZlibHeader, sizeof kZlibHeader);
+    bool more = true;
+    while (more) {
+      auto block = std::make_unique<Block>(ReadBlock());
+      more = !block->last;
+      if (jobs_ == 1) {
+        Compress(*block);
+        Finish(*block);
+        continue;
+      }
+      Block& started = *block;
+      under_way_.push_back({std::move(block), nullptr});
+      under_way_.back().thread = std::make_unique<WorkerThread>([&started] { Compress(started); });
+      // Twice the threads: the others keep every core busy while the
+      // oldest, written next, is still being compressed.
+      while (under_way_.size() >= static_cast<size_t>(2 * jobs_) || (!more && !under_way_.empty()))
+        FinishOldest();
+    }
+    unsigned char trailer[4] = {static_cast<unsigned char>(adler_ >> 24),
+                                static_cast<unsigned char>(adler_ >> 16),
+                                static_cast<unsigned char>(adler_ >> 8),
+                                static_cast<unsigned char>(adler_)};
+    write_(trailer, sizeof trailer);
+  }
+
+ private:
+  struct UnderWay {
+    std::unique_ptr<Block> block;
+    std::unique_ptr<WorkerThread> thread;
+  };
+
+  Block ReadBlock() {
+    Block block;
+    size_t count = static_cast<size_t>(std::min<int64_t>(left_, kDeflateBlockSize));
+    block.dictionary_size = tail_.size();
+    block.size = count;
+    block.input.resize(tail_.size() + count);
+    std::copy(tail_.begin(), tail_.end(), block.input.begin());
+    read_(block.input.data() + tail_.size(), count);
+    left_ -= static_cast<int64_t>(count);
+    block.last = left_ == 0;
+    size_t keep = std::min(kDictionarySize, block.input.size());
+    tail_.assign(block.input.end() - static_cast<std::ptrdiff_t>(keep), block.input.end());
+    return block;
+  }
+
+  void FinishOldest() {
+    UnderWay oldest = std::move(under_way_.front());
+    under_way_.pop_front();
+    oldest.thread->Join();
+    Finish(*oldest.block);
+  }
+
+  void Finish(const Block& block) {
+    write_(block.output.data(), block.output.size());
+    adler_ = adler32_combine(adler_, block.adler, static_cast<z_off_t>(block.size));
+    if (done_) done_(static_cast<int64_t>(block.size));
+  }
+
+  int64_t left_;
+  const DeflateInput& read_;
+  const DeflateOutput& write_;
+  int jobs_;
+  const DeflateDone& done_;
+  std::vector<unsigned char> tail_;
+  std::deque<UnderWay> under_way_;
+  uLong adler_ = adler32(0, nullptr, 0);
+};
+
+}  // namespace
+
+int64_t DeflatedSizeBound(int64_t size) {
+  // zlib's bound for a raw stream of each block (stored blocks at worst,
+  // 5 bytes per 16 KiB), and the sync flush's empty stored block.
+  constexpr int64_t kPerBlock = 7 + 6;
+  int64_t blocks = std::max<int64_t>(1, (size + kDeflateBlockSize - 1) / kDeflateBlockSize);
+  return sizeof kZlibHeader + 4 + size + (size >> 12) + (size >> 14) + (size >> 25) +
+         blocks * kPerBlock;
+}
+
+void ParallelDeflate(int64_t size, const DeflateInput& read, const DeflateOutput& write, int jobs,
+                     const DeflateDone& done) {
+  BlockPipeline(size, read, write, std::max(jobs, 1), done).Run();
+}
+
+}  // namespace kelvo
