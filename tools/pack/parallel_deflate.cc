@@ -73,13 +73,13 @@ void Compress(Block& block) {
   block.input = {};  // its memory is free before the block is written
 }
 
-// Reads the blocks in order, hands them to threads and writes the results
-// in order, with at most `window` blocks under way.
+// Reads the blocks in order, compresses each on a thread of its own with
+// at most `jobs` compressing at once, and writes the results in order.
 class BlockPipeline {
  public:
   BlockPipeline(int64_t size, const DeflateInput& read, const DeflateOutput& write, int jobs,
                 const DeflateDone& done)
-      : left_(size), read_(read), write_(write), jobs_(jobs), done_(done) {}
+      : left_(size), read_(read), write_(write), jobs_(jobs), done_(done), compressing_(jobs) {}
 
   void Run() {
     write_(kZlibHeader, sizeof kZlibHeader);
@@ -94,9 +94,13 @@ class BlockPipeline {
       }
       Block& started = *block;
       under_way_.push_back({std::move(block), nullptr});
-      under_way_.back().thread = std::make_unique<WorkerThread>([&started] { Compress(started); });
-      // Twice the threads: the others keep every core busy while the
-      // oldest, written next, is still being compressed.
+      compressing_.Acquire();
+      under_way_.back().thread = std::make_unique<WorkerThread>([this, &started] {
+        SlotRelease release{compressing_};
+        Compress(started);
+      });
+      // Twice as many blocks as threads: while the oldest, written next, is
+      // still being compressed, the threads go on with the next ones.
       while (under_way_.size() >= static_cast<size_t>(2 * jobs_) || (!more && !under_way_.empty()))
         FinishOldest();
     }
@@ -108,6 +112,10 @@ class BlockPipeline {
   }
 
  private:
+  struct SlotRelease {
+    Semaphore& slots;
+    ~SlotRelease() { slots.Release(); }
+  };
   struct UnderWay {
     std::unique_ptr<Block> block;
     std::unique_ptr<WorkerThread> thread;
@@ -147,7 +155,8 @@ class BlockPipeline {
   int jobs_;
   const DeflateDone& done_;
   std::vector<unsigned char> tail_;
-  std::deque<UnderWay> under_way_;
+  Semaphore compressing_;           // a slot per thread compressing
+  std::deque<UnderWay> under_way_;  // after compressing_: its threads end first
   uLong adler_ = adler32(0, nullptr, 0);
 };
 

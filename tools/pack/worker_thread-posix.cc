@@ -1,3 +1,5 @@
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +38,30 @@ void WorkerThread::Join() {
   WaitForEnd();
   joined_ = true;
   if (failure_) std::rethrow_exception(failure_);
+}
+
+struct Semaphore::Handle {
+  std::mutex mutex;
+  std::condition_variable freed;
+  int count;
+};
+
+Semaphore::Semaphore(int count) : handle_(new Handle{{}, {}, count}) {}
+
+Semaphore::~Semaphore() = default;
+
+void Semaphore::Acquire() {
+  std::unique_lock<std::mutex> lock(handle_->mutex);
+  handle_->freed.wait(lock, [this] { return handle_->count > 0; });
+  --handle_->count;
+}
+
+void Semaphore::Release() {
+  {
+    std::lock_guard<std::mutex> lock(handle_->mutex);
+    ++handle_->count;
+  }
+  handle_->freed.notify_one();
 }
 
 int ProcessorCount() {

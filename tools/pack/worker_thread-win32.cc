@@ -47,6 +47,25 @@ void WorkerThread::Join() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+struct Semaphore::Handle {
+  HANDLE semaphore = nullptr;
+  ~Handle() {
+    if (semaphore) CloseHandle(semaphore);
+  }
+};
+
+Semaphore::Semaphore(int count) : handle_(std::make_unique<Handle>()) {
+  handle_->semaphore = CreateSemaphoreW(nullptr, count, count, nullptr);
+  if (!handle_->semaphore)
+    throw Exception("Cannot create a semaphore: " + SystemMessageText(LastErrorCode()));
+}
+
+Semaphore::~Semaphore() = default;
+
+void Semaphore::Acquire() { WaitForSingleObject(handle_->semaphore, INFINITE); }
+
+void Semaphore::Release() { ReleaseSemaphore(handle_->semaphore, 1, nullptr); }
+
 int ProcessorCount() {
   DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return count == 0 ? 1 : static_cast<int>(count);
