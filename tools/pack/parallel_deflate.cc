@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "base/exception.h"
@@ -18,17 +17,6 @@ namespace {
 constexpr size_t kDictionarySize = 32768;  // deflate's window
 constexpr unsigned char kZlibHeader[] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
 
-// One block: the dictionary and the block's input in one buffer, and what
-// compressing it gives.
-struct Block {
-  std::vector<unsigned char> input;
-  size_t dictionary_size = 0;
-  size_t size = 0;  // of the block's own input
-  bool last = false;
-  std::vector<unsigned char> output;
-  uLong adler = 0;
-};
-
 class RawDeflater {
  public:
   RawDeflater() {
@@ -39,17 +27,36 @@ class RawDeflater {
   RawDeflater& operator=(const RawDeflater&) = delete;
   ~RawDeflater() { deflateEnd(&stream_); }
 
-  z_stream& Stream() { return stream_; }
+  // The stream as new, its memory kept.
+  z_stream& Fresh() {
+    if (used_ && deflateReset(&stream_) != Z_OK) throw Exception(kDecompressionError);
+    used_ = true;
+    return stream_;
+  }
 
  private:
   z_stream stream_{};
+  bool used_ = false;
 };
+
+// One block: the dictionary and the block's input in one buffer, and what
+// compressing it gives. Blocks are used again, with their memory: new
+// memory for every block would cost more in page faults than a thread.
+struct Block {
+  std::vector<unsigned char> input;
+  size_t dictionary_size = 0;
+  size_t size = 0;  // of the block's own input
+  bool last = false;
+  std::vector<unsigned char> output;
+  uLong adler = 0;
+  RawDeflater deflater;
+};
+
 
 void Compress(Block& block) {
   const unsigned char* data = block.input.data() + block.dictionary_size;
   block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(block.size));
-  RawDeflater deflater;
-  z_stream& stream = deflater.Stream();
+  z_stream& stream = block.deflater.Fresh();
   if (block.dictionary_size > 0 &&
       deflateSetDictionary(&stream, block.input.data(), static_cast<uInt>(block.dictionary_size)) != Z_OK)
     throw Exception("zlib refused the preceding block's data as a dictionary");
@@ -70,7 +77,6 @@ void Compress(Block& block) {
     block.output.resize(block.output.size() * 2);
   }
   block.output.resize(used);
-  block.input = {};  // its memory is free before the block is written
 }
 
 // Reads the blocks in order, compresses each on a thread of its own with
@@ -85,11 +91,11 @@ class BlockPipeline {
     write_(kZlibHeader, sizeof kZlibHeader);
     bool more = true;
     while (more) {
-      auto block = std::make_unique<Block>(ReadBlock());
+      std::unique_ptr<Block> block = ReadBlock();
       more = !block->last;
       if (jobs_ == 1) {
         Compress(*block);
-        Finish(*block);
+        Finish(std::move(block));
         continue;
       }
       Block& started = *block;
@@ -121,8 +127,9 @@ class BlockPipeline {
     std::unique_ptr<WorkerThread> thread;
   };
 
-  Block ReadBlock() {
-    Block block;
+  std::unique_ptr<Block> ReadBlock() {
+    std::unique_ptr<Block> taken = TakeBlock();
+    Block& block = *taken;
     size_t count = static_cast<size_t>(std::min<int64_t>(left_, kDeflateBlockSize));
     block.dictionary_size = tail_.size();
     block.size = count;
@@ -133,6 +140,13 @@ class BlockPipeline {
     block.last = left_ == 0;
     size_t keep = std::min(kDictionarySize, block.input.size());
     tail_.assign(block.input.end() - static_cast<std::ptrdiff_t>(keep), block.input.end());
+    return taken;
+  }
+
+  std::unique_ptr<Block> TakeBlock() {
+    if (spare_.empty()) return std::make_unique<Block>();
+    std::unique_ptr<Block> block = std::move(spare_.back());
+    spare_.pop_back();
     return block;
   }
 
@@ -140,13 +154,14 @@ class BlockPipeline {
     UnderWay oldest = std::move(under_way_.front());
     under_way_.pop_front();
     oldest.thread->Join();
-    Finish(*oldest.block);
+    Finish(std::move(oldest.block));
   }
 
-  void Finish(const Block& block) {
-    write_(block.output.data(), block.output.size());
-    adler_ = adler32_combine(adler_, block.adler, static_cast<z_off_t>(block.size));
-    if (done_) done_(static_cast<int64_t>(block.size));
+  void Finish(std::unique_ptr<Block> block) {
+    write_(block->output.data(), block->output.size());
+    adler_ = adler32_combine(adler_, block->adler, static_cast<z_off_t>(block->size));
+    if (done_) done_(static_cast<int64_t>(block->size));
+    spare_.push_back(std::move(block));
   }
 
   int64_t left_;
@@ -155,6 +170,7 @@ class BlockPipeline {
   int jobs_;
   const DeflateDone& done_;
   std::vector<unsigned char> tail_;
+  std::vector<std::unique_ptr<Block>> spare_;
   Semaphore compressing_;           // a slot per thread compressing
   std::deque<UnderWay> under_way_;  // after compressing_: its threads end first
   uLong adler_ = adler32(0, nullptr, 0);
