@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Wrapping against a plain zlib deflate (level 9, one stream, one core) of
 # the same installer, in one run: kelvo-pack wrap on one thread and on
-# every core, each run best of 3 (wall clock, and CPU, the steadier on a
+# every core, each best of 3 (wall clock, and CPU, the steadier on a
 # busy machine), the ratios to the deflate (goal on 2 cores: at most 0.60
 # wall), the compressed sizes (goal: at most 0.05% above the one stream)
 # and the peak memory of each. Wrapping packs the installer in 1 MiB
@@ -11,7 +11,8 @@
 #   MiB: installer size (default 256). STUB: the stub of build/win32 by
 #   default; without one, a tiny PE32 stub made with mingw-w64 (the stub's
 #   size hardly matters next to the installer's).
-# KELVO_NATIVE_BUILD names another native build folder (default build/native).
+# KELVO_NATIVE_BUILD names another native build folder (default build/native);
+# KELVO_BENCH_ROUNDS the runs of each, the best counting (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mib=${1:-256}
@@ -65,11 +66,12 @@ once() {  # wall time and CPU time (user + system) in seconds, peak RSS in KiB
 }
 min() { python3 -c "print(min($1, $2))"; }
 cat "$work/installer.exe" "$stub" >/dev/null  # warm the page cache
-# Best of 3 each, the runs alternating so that none gets the quieter moments.
+# Best of the rounds each, the runs alternating so that none gets the
+# quieter moments.
 declare -A wall cpu rss
 names=(deflate j1 jall)
 for n in "${names[@]}"; do wall[$n]=999999 cpu[$n]=999999 rss[$n]=0; done
-for _ in 1 2 3; do
+for _ in $(seq "${KELVO_BENCH_ROUNDS:-3}"); do
   for n in "${names[@]}"; do
     rm -f "$work/$n.out"
     case $n in
