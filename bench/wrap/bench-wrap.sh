@@ -4,7 +4,8 @@
 # every core, each best of 3 (wall clock, and CPU, the steadier on a
 # busy machine), the ratios to the deflate (goal on 2 cores: at most 0.60
 # wall), the compressed sizes (goal: at most 0.05% above the one stream)
-# and the peak memory of each. Wrapping packs the installer in 1 MiB
+# the peak memory of each, and the cores in use during the fastest run
+# (on a busy machine fewer than the threads: the times then tell less). Wrapping packs the installer in 1 MiB
 # blocks on all threads into one zlib stream, then copies the stub and the
 # container into the setup program.
 # usage: bench/wrap/bench-wrap.sh [MiB] [STUB]
@@ -68,7 +69,7 @@ min() { python3 -c "print(min($1, $2))"; }
 cat "$work/installer.exe" "$stub" >/dev/null  # warm the page cache
 # Best of the rounds each, the runs alternating so that none gets the
 # quieter moments.
-declare -A wall cpu rss
+declare -A wall cpu rss cores_used
 names=(deflate j1 jall)
 for n in "${names[@]}"; do wall[$n]=999999 cpu[$n]=999999 rss[$n]=0; done
 for _ in $(seq "${KELVO_BENCH_ROUNDS:-3}"); do
@@ -80,6 +81,11 @@ for _ in $(seq "${KELVO_BENCH_ROUNDS:-3}"); do
       jall) cmd=("$pack" wrap "$stub" "$work/installer.exe" "$work/$n.out") ;;
     esac
     read -r t c m < <(once "${cmd[@]}")
+    # Cores in use during the fastest run: below the thread count when
+    # others' work took the rest.
+    if python3 -c "import sys; sys.exit(0 if $t < ${wall[$n]} else 1)"; then
+      cores_used[$n]=$(python3 -c "print('%.2f' % ($c / max($t, 0.01)))")
+    fi
     wall[$n]=$(min "${wall[$n]}" "$t") cpu[$n]=$(min "${cpu[$n]}" "$c") rss[$n]=$((m > rss[$n] ? m : rss[$n]))
   done
 done
@@ -88,11 +94,11 @@ cmp -s "$work/j1.out" "$work/jall.out" || { echo "wrap -j 1 and wrap -j $cores d
 # The entry's zlib stream, from verify's listing: name, size, stream bytes.
 stream=$("$pack" verify --quiet "$work/jall.out" | awk -F'\t' 'NR == 1 {print $3}')
 single=$(stat -c %s "$work/deflate.out")
-printf '%-28s %8s %8s %6s %6s %10s\n' "" "wall s" "CPU s" "wall x" "CPU x" "peak KiB"
+printf '%-28s %8s %8s %6s %6s %10s %6s\n' "" "wall s" "CPU s" "wall x" "CPU x" "peak KiB" "cores"
 row() {  # LABEL NAME
-  python3 -c "import sys; l, w, c, rw, rc, m = sys.argv[1:]
-print('%-28s %8.2f %8.2f %6.3f %6.3f %10d' % (l, float(w), float(c), float(w) / float(rw), float(c) / float(rc), int(m)))" \
-    "$1" "${wall[$2]}" "${cpu[$2]}" "${wall[deflate]}" "${cpu[deflate]}" "${rss[$2]}"
+  python3 -c "import sys; l, w, c, rw, rc, m, u = sys.argv[1:]
+print('%-28s %8.2f %8.2f %6.3f %6.3f %10d %6s' % (l, float(w), float(c), float(w) / float(rw), float(c) / float(rc), int(m), u))" \
+    "$1" "${wall[$2]}" "${cpu[$2]}" "${wall[deflate]}" "${cpu[deflate]}" "${rss[$2]}" "${cores_used[$2]}"
 }
 row "zlib deflate -9, one stream" deflate
 row "kelvo-pack wrap -j 1" j1
