@@ -1,7 +1,5 @@
 // kelvo-pack: makes, lists, unpacks and fingerprints payload containers;
 // wraps an installer into the setup program and verifies one.
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +13,8 @@
 #include "payload/entry_names.h"
 #include "tools/pack/packer.h"
 #include "tools/pack/stub_location.h"
+#include "tools/pack/terminal_progress.h"
+#include "tools/pack/tool_options.h"
 #include "tools/pack/usage.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
@@ -22,55 +22,17 @@
 namespace kelvo {
 namespace {
 
-constexpr int64_t kProgressThreshold = 16 << 20;  // smaller entries finish at once
-
-// A one-line percentage on stderr, only when it is a terminal.
-class TerminalProgress : public UnpackProgress, public PackProgress {
- public:
-  TerminalProgress() : enabled_(isatty(2) != 0) {}
-  void EntryStarted(const std::string& name, int32_t size) override { Start(name, size); }
-  void EntryStarted(const std::string& name, int64_t size) override { Start(name, size); }
-  void BytesWritten(int64_t count) override { Advance(count); }
-  void BytesRead(int64_t count) override { Advance(count); }
-  ~TerminalProgress() override { EndLine(); }
-
- private:
-  void Start(const std::string& name, int64_t size) {
-    EndLine();
-    name_ = name;
-    size_ = size;
-    done_ = 0;
-    shown_ = -1;
-  }
-  void Advance(int64_t count) {
-    done_ += count;
-    if (!enabled_ || size_ < kProgressThreshold) return;
-    int percent = static_cast<int>(done_ * 100 / size_);
-    if (percent == shown_) return;
-    shown_ = percent;
-    std::fprintf(stderr, "\r%s %3d%%", name_.c_str(), percent);
-  }
-  void EndLine() {
-    if (shown_ >= 0) std::fputc('\n', stderr);
-    shown_ = -1;
-  }
-
-  bool enabled_;
-  std::string name_;
-  int64_t size_ = 0, done_ = 0;
-  int shown_ = -1;
-};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kelvo-pack: %s\n", message.c_str());
   return 1;
 }
 
-int Pack(const std::vector<std::string>& args) {
+int Pack(const std::vector<std::string>& args, const ToolOptions& options) {
   std::vector<PackInput> inputs;
   for (size_t i = 1; i < args.size(); ++i) inputs.push_back(ParsePackArgument(args[i]));
-  TerminalProgress progress;
-  PackContainer(args[0], inputs, &progress);
+  TerminalProgress progress(options.quiet);
+  PackContainer(args[0], inputs, &progress, JobCount(options));
   return 0;
 }
 
@@ -93,8 +55,8 @@ int List(const std::string& container_path) {
   return 0;
 }
 
-int Unpack(const std::string& container_path, const std::string& dir) {
-  TerminalProgress progress;
+int Unpack(const std::string& container_path, const std::string& dir, const ToolOptions& options) {
+  TerminalProgress progress(options.quiet);
   UnpackWholeContainer(container_path, dir, &progress);
   return 0;
 }
@@ -113,11 +75,11 @@ void RefuseProgramAsOutput(const std::string& output) {
                     "kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe");
 }
 
-int Wrap(const WrapArguments& args) {
+int Wrap(const WrapArguments& args, const ToolOptions& options) {
   if (args.stub.empty()) RefuseProgramAsOutput(args.output);
   std::string stub = args.stub.empty() ? FindStub(StubSearchPlaces()) : args.stub;
-  TerminalProgress progress;
-  WrapInstaller(stub, args.installer, args.output, &progress);
+  TerminalProgress progress(options.quiet);
+  WrapInstaller(stub, args.installer, args.output, &progress, JobCount(options));
   return 0;
 }
 
@@ -129,24 +91,31 @@ void WarnOfCollisions(const std::vector<WalkedEntry>& entries) {
     std::fprintf(stderr, "kelvo-pack: warning: %s\n", collision.Message().c_str());
 }
 
-int Verify(const std::string& setup) {
-  std::vector<WalkedEntry> entries = VerifySetupProgram(setup);
+int Verify(const std::string& setup, const ToolOptions& options) {
+  std::vector<WalkedEntry> entries;
+  {
+    TerminalProgress progress(options.quiet);  // its line is gone before the listing
+    entries = VerifySetupProgram(setup, &progress);
+  }
   WarnOfCollisions(entries);
   PrintEntries(entries);
   std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
   return 0;
 }
 
-int Run(const std::string& command, const std::vector<std::string>& args) {
+int Run(const std::string& command, std::vector<std::string> args) {
   if (std::optional<int> answered = AnswerHelpOrVersion(command, args)) return *answered;
-  if (command == "pack" && args.size() >= 2) return Pack(args);
+  ToolOptions options = TakeToolOptions(args);
+  bool compresses = command == "pack" || command == "wrap";
+  if (options.jobs_given && !compresses) args.clear();  // -j where nothing is compressed
+  if (command == "pack" && args.size() >= 2) return Pack(args, options);
   if (command == "list" && args.size() == 1) return List(args[0]);
-  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1]);
+  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1], options);
   if (command == "md5" && args.size() == 1) return Md5(args[0]);
   if (command == "wrap") {
-    if (std::optional<WrapArguments> wrap = ParseWrapArguments(args)) return Wrap(*wrap);
+    if (std::optional<WrapArguments> wrap = ParseWrapArguments(args)) return Wrap(*wrap, options);
   }
-  if (command == "verify" && args.size() == 1) return Verify(args[0]);
+  if (command == "verify" && args.size() == 1) return Verify(args[0], options);
   std::fputs(UsageText().c_str(), stderr);
   return 2;
 }

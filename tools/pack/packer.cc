@@ -13,12 +13,12 @@
 #include "payload/container_reader.h"
 #include "payload/entry_names.h"
 #include "payload/limits.h"
+#include "tools/pack/parallel_deflate.h"
 #include "product_names.h"
 
 namespace kelvo {
 namespace {
 
-constexpr size_t kChunk = 65536;
 constexpr int64_t kEntryHeaderBytes = 8;  // NameLength and EntrySize
 
 constexpr char kEntryNameTwice[] =
@@ -88,64 +88,37 @@ int32_t CheckedInputSize(const PackInput& input, const std::string& output_path)
 }
 
 // The most bytes the container can take: every header, and for each stream
-// zlib's bound for level 9 (incompressible data grows by about 0.03%).
+// its bound (incompressible data grows by about 0.03%).
 // Installers are compressed already, so the bound is close to the real size.
 int64_t ContainerSizeBound(const std::vector<PackInput>& inputs,
                            const std::vector<int32_t>& sizes) {
   int64_t bound = 4;  // EntryCount
   for (size_t i = 0; i < inputs.size(); ++i)
     bound += kEntryHeaderBytes + static_cast<int64_t>(inputs[i].entry_name.size()) +
-             static_cast<int64_t>(compressBound(static_cast<uLong>(sizes[i])));
+             DeflatedSizeBound(sizes[i]);
   return bound;
 }
 
-class Deflater {
- public:
-  Deflater() {
-    if (deflateInit(&stream_, Z_BEST_COMPRESSION) != Z_OK) throw EOutOfMemory(kOutOfMemory);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() { deflateEnd(&stream_); }
-
-  void Feed(File& output, const unsigned char* data, size_t count, bool last) {
-    stream_.next_in = const_cast<unsigned char*>(data);
-    stream_.avail_in = static_cast<uInt>(count);
-    int flush = last ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      stream_.next_out = out_;
-      stream_.avail_out = sizeof out_;
-      rc = deflate(&stream_, flush);
-      if (rc == Z_STREAM_ERROR) throw Exception(kDecompressionError);
-      output.WriteAll(out_, sizeof out_ - stream_.avail_out);
-    } while (stream_.avail_out == 0 || (last && rc != Z_STREAM_END));
-  }
-
- private:
-  z_stream stream_{};
-  unsigned char out_[kChunk];
-};
-
-void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress* progress) {
+void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress* progress,
+               int jobs) {
   WriteInt32(output, static_cast<int32_t>(input.entry_name.size()));
   output.WriteAll(input.entry_name.data(), input.entry_name.size());
   WriteInt32(output, size);
   if (progress) progress->EntryStarted(input.entry_name, size);
   File file = File::OpenRegular(input.path);
-  Deflater deflater;
-  std::vector<unsigned char> chunk(kChunk);
-  int64_t left = size;
-  while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(left, kChunk));
-    size_t got = file.Read(chunk.data(), want);
-    if (got != want)
-      throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
-    left -= static_cast<int64_t>(got);
-    deflater.Feed(output, chunk.data(), got, left == 0);
-    if (progress) progress->BytesRead(static_cast<int64_t>(got));
-  }
-  if (size == 0) deflater.Feed(output, nullptr, 0, true);
+  auto read = [&](unsigned char* buffer, size_t count) {
+    for (size_t got = 0; got < count;) {
+      size_t more = file.Read(buffer + got, count - got);
+      if (more == 0)
+        throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
+      got += more;
+    }
+  };
+  auto write = [&](const unsigned char* data, size_t count) { output.WriteAll(data, count); };
+  auto done = [&](int64_t count) {
+    if (progress) progress->BytesRead(count);
+  };
+  ParallelDeflate(size, read, write, jobs, done);
   // The size was taken when packing began; a file still being written (or
   // one of /proc, whose size says nothing) holds more than was stored.
   unsigned char beyond;
@@ -177,16 +150,16 @@ std::vector<int32_t> CheckPackInputs(const std::vector<PackInput>& inputs,
 }
 
 void WriteContainer(File& output, const std::vector<PackInput>& inputs,
-                    const std::vector<int32_t>& sizes, PackProgress* progress) {
+                    const std::vector<int32_t>& sizes, PackProgress* progress, int jobs) {
   WriteInt32(output, static_cast<int32_t>(inputs.size()));
-  for (size_t i = 0; i < inputs.size(); ++i) PackEntry(output, inputs[i], sizes[i], progress);
+  for (size_t i = 0; i < inputs.size(); ++i) PackEntry(output, inputs[i], sizes[i], progress, jobs);
 }
 
 void PackContainer(const std::string& output_path, const std::vector<PackInput>& inputs,
-                   PackProgress* progress) {
+                   PackProgress* progress, int jobs) {
   std::vector<int32_t> sizes = CheckPackInputs(inputs, output_path);
   ReplacementFile output(output_path);
-  WriteContainer(output.Output(), inputs, sizes, progress);
+  WriteContainer(output.Output(), inputs, sizes, progress, jobs);
   output.Commit();
 }
 

@@ -1,5 +1,6 @@
-// Writes payload containers: one zlib stream per file, level 9, streamed
-// with constant memory.
+// Writes payload containers: one zlib stream per file, level 9, compressed
+// in blocks on `jobs` threads (tools/pack/parallel_deflate.h) with memory
+// bounded by the thread count, never by the file's size.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ std::vector<int32_t> CheckPackInputs(const std::vector<PackInput>& inputs,
 // Writes the container of checked `inputs` (sizes from CheckPackInputs) to
 // `output`. Raises when an input changed meanwhile.
 void WriteContainer(File& output, const std::vector<PackInput>& inputs,
-                    const std::vector<int32_t>& sizes, PackProgress* progress);
+                    const std::vector<int32_t>& sizes, PackProgress* progress, int jobs = 1);
 
 // Writes the container `output`. Every input is checked first: a readable
 // regular file (no pipe, device or directory: its size must be known), at
@@ -46,8 +47,8 @@ void WriteContainer(File& output, const std::vector<PackInput>& inputs,
 // input that grows or shrinks while it is read fails the packing. The container is written beside `output` and takes
 // its place only when complete, so a failure at any point leaves the inputs
 // and an existing `output` as they were. Raises Exception with a clear
-// message.
+// message. Every `jobs` count gives the same bytes.
 void PackContainer(const std::string& output, const std::vector<PackInput>& inputs,
-                   PackProgress* progress);
+                   PackProgress* progress, int jobs = 1);
 
 }  // namespace kelvo

@@ -78,6 +78,9 @@ std::string UsageText() {
     text += line + command.summary + "\n";
   }
   return text +
+         "\noptions, after the command:\n"
+         "  -j N, --jobs N   pack, wrap: compress on N threads (default: every processor)\n"
+         "  --quiet          pack, unpack, wrap, verify: no progress line on a terminal\n"
          "\n\"kelvo-pack COMMAND --help\" describes a command; \"kelvo-pack --version\" prints\n"
          "the version. Exit status: 0 success, 1 error, 2 usage error.\n";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/container.h"
 #include "payload/container_walker.h"
 
 namespace kelvo {
@@ -14,8 +15,10 @@ namespace kelvo {
 // checked, sizes, each stream's Adler-32, nothing after the last entry),
 // then checks the PE checksum when one is set. Returns the entries in
 // order once all of it passed. Raises Exception saying what is wrong and
-// where: which entry, which offset.
-std::vector<WalkedEntry> VerifySetupProgram(const std::string& path);
+// where: which entry, which offset. `progress`, when given, follows the
+// decoding as it would an unpacking.
+std::vector<WalkedEntry> VerifySetupProgram(const std::string& path,
+                                            UnpackProgress* progress = nullptr);
 
 // True when `path` is a Windows program that carries no payload (an
 // installer or a stub, not a setup program made by wrap).

@@ -34,7 +34,7 @@ ResourceTree WithPayload(ResourceTree tree, File& container) {
 }  // namespace
 
 void WrapInstaller(const std::string& stub_path, const std::string& installer,
-                   const std::string& output, PackProgress* progress) {
+                   const std::string& output, PackProgress* progress, int jobs) {
   RefuseSameFile(stub_path, output, "stub");
   RefuseSameFile(installer, output, "installer");
   std::vector<PackInput> inputs = {{installer, kInstallerFileName}};
@@ -48,7 +48,7 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
 
   // The container is packed beside the output and removed when done.
   TemporaryFile container_file(output, ".container");
-  WriteContainer(container_file.Output(), inputs, sizes, progress);
+  WriteContainer(container_file.Output(), inputs, sizes, progress, jobs);
   container_file.Output().Close();
   File container = File::OpenDenyWrite(container_file.Path());
 

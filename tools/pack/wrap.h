@@ -15,8 +15,8 @@ namespace kelvo {
 // `stub` whose payload resource holds that container. `output` is replaced
 // only when all of it was written. Raises Exception with a clear message:
 // an output naming an input, an unreadable installer, a stub that cannot
-// take a payload.
+// take a payload. `jobs` threads compress (the same bytes for any count).
 void WrapInstaller(const std::string& stub, const std::string& installer,
-                   const std::string& output, PackProgress* progress);
+                   const std::string& output, PackProgress* progress, int jobs = 1);
 
 }  // namespace kelvo

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# kelvo-pack's progress line: on a terminal (a pseudo-terminal made by
+# util-linux's script) pack, unpack, wrap and verify show one line that is
+# rewritten in place, with percent, MiB/s and time left, and erase it when
+# done; through a pipe or with --quiet stderr gets nothing and the results
+# are the same bytes. Also: the container does not depend on -j.
+# usage: progress_test.sh TOOL
+set -uo pipefail
+tool=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-progress-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passed=0 failed=0
+check() {  # check LABEL COMMAND...
+  local label=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
+}
+# Runs the tool on a pseudo-terminal; what it shows goes to the file OUT.
+on_terminal() {  # OUT ARGS...
+  local out=$1; shift
+  script -qec "$(printf '%q ' "$tool" "$@")" /dev/null >"$out" </dev/null
+}
+# A progress line was drawn, and the last thing drawn is its erasure:
+# "\r", spaces, "\r".
+shows_progress() {  # FILE
+  grep -aqE '[0-9]+%  +[0-9.]+ MiB/s  [0-9:-]+ left' <(tr '\r' '\n' <"$1") &&
+    python3 -c 'import re, sys
+d = open(sys.argv[1], "rb").read()
+last = d.rfind(b" left")
+sys.exit(0 if last >= 0 and re.search(rb"\r +\r", d[last:]) else 1)' "$1"
+}
+
+# Above the size from which a line is shown (16 MiB), and a few blocks.
+head -c $((17 << 20)) /dev/urandom >big.bin
+seq 1 2000 >small.txt
+
+on_terminal pack.tty pack -j 2 c.dat big.bin small.txt
+check "pack on a terminal succeeds" test $? -eq 0
+check "pack on a terminal shows the line" shows_progress pack.tty
+check "the line names the entry" grep -aq 'big.bin ' pack.tty
+check "no line for an entry below 16 MiB" bash -c '! grep -aq small.txt "$0"' pack.tty
+
+cp c.dat terminal.dat
+"$tool" pack -j 2 c.dat big.bin small.txt 2>pack.err | cat >pack.out
+check "pack through a pipe succeeds" test "${PIPESTATUS[0]}" -eq 0
+check "pack through a pipe writes nothing" test ! -s pack.err -a ! -s pack.out
+check "the same container either way" cmp -s c.dat terminal.dat
+
+on_terminal quiet.tty pack --quiet -j 2 q.dat big.bin small.txt
+check "pack --quiet succeeds" test $? -eq 0
+check "pack --quiet shows nothing" test ! -s quiet.tty
+check "pack --quiet makes the same container" cmp -s q.dat c.dat
+"$tool" pack -j1 one.dat big.bin small.txt 2>/dev/null
+check "one thread makes the same container" cmp -s one.dat c.dat
+
+on_terminal unpack.tty unpack c.dat out
+check "unpack on a terminal succeeds" test $? -eq 0
+check "unpack on a terminal shows the line" shows_progress unpack.tty
+check "unpack gives the file back" cmp -s out/big.bin big.bin
+on_terminal unpack-quiet.tty unpack --quiet c.dat out2
+check "unpack --quiet shows nothing" test ! -s unpack-quiet.tty
+"$tool" unpack -j 2 c.dat out3 2>/dev/null
+check "unpack refuses -j (it compresses nothing)" test $? -eq 2
+
+# wrap and verify need a PE32 stub with a resource section: a tiny one,
+# made with the mingw-w64 compiler when this machine has it.
+if command -v i686-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-windres >/dev/null; then
+  printf '1 RCDATA { "x" }\n' >stub.rc
+  printf 'int main(void) { return 0; }\n' >stub.c
+  i686-w64-mingw32-windres stub.rc -O coff -o stub-rc.o &&
+    i686-w64-mingw32-gcc -s stub.c stub-rc.o -o stub.exe
+  on_terminal wrap.tty wrap stub.exe big.bin setup.exe
+  check "wrap on a terminal succeeds" test $? -eq 0
+  check "wrap on a terminal shows the line" shows_progress wrap.tty
+  "$tool" wrap -j 1 stub.exe big.bin setup-1.exe 2>wrap.err
+  check "wrap through a pipe writes nothing" test ! -s wrap.err
+  check "wrap with one thread makes the same setup program" cmp -s setup.exe setup-1.exe
+
+  on_terminal verify.tty verify setup.exe
+  check "verify on a terminal succeeds" test $? -eq 0
+  check "verify on a terminal shows the line" shows_progress verify.tty
+  "$tool" verify setup.exe >verify.out 2>verify.err
+  check "verify through a pipe writes nothing on stderr" test ! -s verify.err
+  check "verify lists the entry" grep -q "^GlintframeInst.exe	$((17 << 20))	" verify.out
+  # On the terminal, what verify prints follows the erased line intact.
+  check "verify's listing survives the line" \
+    grep -aqP "\r +\rGlintframeInst.exe\t$((17 << 20))\t" verify.tty
+  on_terminal verify-quiet.tty verify --quiet setup.exe
+  check "verify --quiet prints only the listing" \
+    test "$(tr -d '\r' <verify-quiet.tty)" = "$(cat verify.out)"
+else
+  echo "no i686-w64-mingw32-gcc: wrap and verify not checked"
+fi
+
+echo "$passed passed, $failed failed"
+test "$failed" -eq 0
