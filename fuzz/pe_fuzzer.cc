@@ -27,7 +27,7 @@
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
 #include "pe/resource_tree.h"
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 #include "tools/pack/verify.h"
 #include "product_names.h"
 

@@ -1,6 +1,6 @@
 // PackContainer's refusals of entry names, including those no command line
 // can carry (a NUL byte): each leaves an existing container as it was.
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ParallelDeflate: one standard zlib stream, the same bytes for every
 // thread count, decoded by plain zlib and by the container reader, and
 // about as small as one stream of the whole input.
-#include "tools/pack/parallel_deflate.h"
+#include "payload/parallel_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -11,7 +11,7 @@
 #include "payload/container.h"
 #include "payload/container_walker.h"
 #include "payload/entry_names.h"
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 #include "tools/pack/stub_location.h"
 #include "tools/pack/terminal_progress.h"
 #include "tools/pack/tool_options.h"

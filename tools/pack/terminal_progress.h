@@ -10,7 +10,7 @@
 #include <string>
 
 #include "payload/container.h"
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 
 namespace kelvo {
 

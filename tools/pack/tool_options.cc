@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/exception.h"
-#include "tools/pack/worker_thread.h"
+#include "payload/worker_thread.h"
 
 namespace kelvo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 #include "product_names.h"
 
 namespace kelvo {

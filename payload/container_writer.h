@@ -1,5 +1,5 @@
 // Writes payload containers: one zlib stream per file, level 9, compressed
-// in blocks on `jobs` threads (tools/pack/parallel_deflate.h) with memory
+// in blocks on `jobs` threads (payload/parallel_deflate.h) with memory
 // bounded by the thread count, never by the file's size.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "tools/pack/packer.h"
+#include "payload/container_writer.h"
 
 #include <zlib.h>
 
@@ -13,7 +13,7 @@
 #include "payload/container_reader.h"
 #include "payload/entry_names.h"
 #include "payload/limits.h"
-#include "tools/pack/parallel_deflate.h"
+#include "payload/parallel_deflate.h"
 #include "product_names.h"
 
 namespace kelvo {

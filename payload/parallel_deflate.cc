@@ -1,4 +1,4 @@
-#include "tools/pack/parallel_deflate.h"
+#include "payload/parallel_deflate.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
-#include "tools/pack/worker_thread.h"
+#include "payload/worker_thread.h"
 
 namespace kelvo {
 namespace {

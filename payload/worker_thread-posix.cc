@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "base/exception.h"
-#include "tools/pack/worker_thread.h"
+#include "payload/worker_thread.h"
 
 namespace kelvo {
 

@@ -2,7 +2,7 @@
 
 #include "base/exception.h"
 #include "base/system.h"
-#include "tools/pack/worker_thread.h"
+#include "payload/worker_thread.h"
 
 namespace kelvo {
 
