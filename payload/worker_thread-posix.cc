@@ -26,18 +26,12 @@ WorkerThread::WorkerThread(std::function<void()> task) : task_(std::move(task)) 
   }
 }
 
-void WorkerThread::WaitForEnd() {
-  if (handle_->thread.joinable()) handle_->thread.join();
-}
-
 WorkerThread::~WorkerThread() {
   if (!joined_) WaitForEnd();
 }
 
-void WorkerThread::Join() {
-  WaitForEnd();
-  joined_ = true;
-  if (failure_) std::rethrow_exception(failure_);
+void WorkerThread::WaitForEnd() {
+  if (handle_->thread.joinable()) handle_->thread.join();
 }
 
 struct Semaphore::Handle {

@@ -35,17 +35,11 @@ WorkerThread::WorkerThread(std::function<void()> task) : handle_(std::make_uniqu
     throw Exception("Cannot start a thread: " + SystemMessageText(LastErrorCode()));
 }
 
-void WorkerThread::WaitForEnd() { WaitForSingleObject(handle_->thread, INFINITE); }
-
 WorkerThread::~WorkerThread() {
   if (!joined_) WaitForEnd();
 }
 
-void WorkerThread::Join() {
-  WaitForEnd();
-  joined_ = true;
-  if (failure_) std::rethrow_exception(failure_);
-}
+void WorkerThread::WaitForEnd() { WaitForSingleObject(handle_->thread, INFINITE); }
 
 struct Semaphore::Handle {
   HANDLE semaphore = nullptr;

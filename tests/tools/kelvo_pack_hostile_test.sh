@@ -16,14 +16,8 @@ case "$tool" in *.exe) windows=true ;; esac
 run() {
   if $windows; then "$root/scripts/wine-run" "$tool" "$@"; else "$tool" "$@"; fi
 }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-pack-hostile.XXXXXX")
-trap 'jobs -p | xargs -r kill 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-passed=0 failed=0
-check() {  # check LABEL COMMAND...
-  local label=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
-}
+source "$root/tests/support/checks.sh" kelvo-pack-hostile
+on_exit 'jobs -p | xargs -r kill 2>/dev/null'
 # expect_refusal LABEL PATTERN COMMAND...: exit 1 and PATTERN (grep -E) in stderr.
 expect_refusal() {
   local label=$1 pattern=$2; shift 2
@@ -195,11 +189,11 @@ if ! $windows; then
   check "... and no temporaries" test "$(ls race | tr '\n' ' ')" = "big.bin readme.txt "
 
   ## Interrupted runs leave no temporaries; a stale one is taken back.
-  head -c $((96 << 20)) /dev/urandom >slow.bin
+  head -c $((192 << 20)) /dev/urandom >slow.bin
   # A background job of a script starts with SIGINT ignored; timeout's
   # child, in the foreground, gets it as from a terminal's Ctrl+C.
   for signal in INT TERM; do
-    timeout --preserve-status -s $signal 1.5 "$tool" pack slow.dat slow.bin 2>/dev/null
+    timeout --preserve-status -s $signal 1.5 "$tool" pack -j 1 slow.dat slow.bin 2>/dev/null
     check "SIGINT/SIGTERM: the run ends by the signal ($signal)" test $? -gt 128
     check "SIGINT/SIGTERM: no temporary stays ($signal)" test -z "$(ls slow.dat* 2>/dev/null)"
   done
@@ -233,5 +227,4 @@ for name in NUL com1.txt 'a.txt:x' 'a.txt.' 'a?b'; do
   check "unpack of $name places nothing" test -z "$(ls devout 2>/dev/null)"
 done
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish

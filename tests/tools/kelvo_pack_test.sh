@@ -12,14 +12,7 @@ run() {
     *) "$tool" "$@" ;;
   esac
 }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-pack-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passed=0 failed=0
-check() {  # check LABEL COMMAND...
-  local label=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
-}
+source "$root/tests/support/checks.sh" kelvo-pack-test
 
 head -c 200000 /dev/urandom >random.bin
 seq 1 100000 >numbers.txt
@@ -43,8 +36,7 @@ check "empty entry round-trips" cmp -s empty.txt out/empty.txt
 if [ -n "${KELVO_SMOKE:-}" ]; then
   # Smoke run (slow 32-bit Wine): one pack, one unpack, one md5.
   check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
-  echo "$passed passed, $failed failed"
-  test "$failed" -eq 0
+  finish
   exit
 fi
 check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
@@ -187,5 +179,4 @@ check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1
 check "missing argument is a usage error" test $? -eq 2
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish

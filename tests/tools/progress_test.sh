@@ -7,14 +7,8 @@
 # usage: progress_test.sh TOOL
 set -uo pipefail
 tool=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-progress-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passed=0 failed=0
-check() {  # check LABEL COMMAND...
-  local label=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $label"; fi
-}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tests/support/checks.sh" kelvo-progress-test
 # Runs the tool on a pseudo-terminal; what it shows goes to the file OUT.
 on_terminal() {  # OUT ARGS...
   local out=$1; shift
@@ -92,5 +86,4 @@ else
   echo "no i686-w64-mingw32-gcc: wrap and verify not checked"
 fi
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+finish
