@@ -22,21 +22,8 @@ f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
 
 source "$root/scripts/xvfb-session"
 
+source "$root/scripts/setup-window"
 setup_pid=
-state=
-probe() { "$root/scripts/wine-run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
-field() { sed -n "s/^$1=//p" <<<"$state"; }
-
-# Polls the setup window until FIELD reads VALUE; false after SECONDS.
-wait_for() {  # FIELD VALUE [SECONDS]
-  local deadline=$((SECONDS + ${3:-60}))
-  while [ $SECONDS -lt $deadline ]; do
-    state=$(probe state)
-    [ "$(field "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Starts DIR/GlintframeSetup.exe from DIR, as a user would; the remaining
 # arguments go to the program. Sets setup_pid. The probe finds the first
@@ -51,23 +38,8 @@ start_setup() {  # DIR ARGS...
 }
 
 # Waits for the setup program to end; sets exit_code (or "timeout").
-exit_code=
 wait_setup_exit() {  # [SECONDS]
-  local deadline=$((SECONDS + ${1:-30}))
-  while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-  if kill -0 "$setup_pid" 2>/dev/null; then
-    exit_code=timeout
-    return
-  fi
-  wait "$setup_pid"
-  exit_code=$?
-  setup_pid=
-}
-
-click() {  # "X Y": a real click of the left button at screen coordinates
-  local x y
-  read -r x y <<<"$1"
-  xdotool mousemove --sync "$x" "$y" click 1
+  wait_exit "$setup_pid" "${1:-30}" && setup_pid=
 }
 
 # Runs SETUP as run/GlintframeSetup.exe to its ready state and closes it:
@@ -76,7 +48,7 @@ check_setup_runs() {  # SETUP INSTALLER
   mkdir -p run
   cp "$1" run/GlintframeSetup.exe
   start_setup run
-  check "the setup program reaches its ready state" wait_for btn_run_visible 1
+  check "the setup program reaches its ready state" wait_for btn_run_visible 1 60
   check "it shows the md5 of its own file" test "$(field lbmd5)" = "md5 : $(md5_of "$1")"
   check "it unpacks the installer byte for byte" cmp -s run/GlintframeInst.exe "$2"
   probe close >/dev/null

@@ -40,7 +40,7 @@ fi
 mkdir run
 cp wrapped.exe run/GlintframeSetup.exe
 start_setup run /S
-check "the setup program reaches its ready state" wait_for btn_run_visible 1
+check "the setup program reaches its ready state" wait_for btn_run_visible 1 60
 check "it unpacks the NSIS installer byte for byte" cmp -s run/GlintframeInst.exe nsis-setup.exe
 check "the installer has not run yet" test ! -e run/marker.txt
 click "$(field btn_run_center)"
