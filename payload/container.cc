@@ -37,30 +37,36 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
                  UnpackProgress* progress) {
   EntryHeader entry = reader.ReadEntryHeader();
   if (progress) progress->EntryStarted(entry.name, entry.size);
-  File output = File::Create(prefix + entry.name);
+  std::string path = prefix + entry.name;
+  File output = File::Create(path);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
+    if (progress && progress->StopRequested()) {
+      // A stopped unpacking leaves no unfinished file behind.
+      output.Close();
+      RemoveFile(path);
+      throw EInOutError(kOperationAborted);
+    }
     output.WriteAll(data, count);
-    if (progress) progress->BytesWritten(static_cast<int64_t>(count));
+    if (!progress) return;
+    progress->BytesWritten(static_cast<int64_t>(count));
+    progress->ContainerConsumed(reader.Position());
   });
+  if (!progress) return;
+  progress->EntryWhole(output.Identity());
+  output.Close();
+  progress->EntryPlaced(path);
 }
 
-void UnpackAll(const std::string& container_path, const std::string& target_dir,
-               UnpackProgress* progress) {
-  ForceDirectories(target_dir);
-  std::string prefix = NamePrefix(target_dir);
-  File container = File::OpenExclusive(container_path);
-  ContainerReader reader(container);
+void UnpackEntries(ContainerReader& reader, const std::string& prefix,
+                   UnpackProgress* progress) {
   int32_t count = reader.ReadEntryCount();
   for (int32_t i = 0; i < count; ++i) UnpackEntry(reader, prefix, progress);
 }
 
-}  // namespace
-
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir,
-                             UnpackProgress* progress) {
+template <class Unpack>
+UnpackResult Guarded(Unpack unpack) {
   try {
-    UnpackAll(container_path, target_dir, progress);
+    unpack();
     return {};
   } catch (const Exception& error) {
     return {false, error.Message()};
@@ -69,6 +75,28 @@ UnpackResult UnpackContainer(const std::string& container_path,
   } catch (...) {
     return {false, kDecompressionError};
   }
+}
+
+}  // namespace
+
+UnpackResult UnpackContainer(const std::string& container_path,
+                             const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    File container = File::OpenExclusive(container_path);
+    ContainerReader reader(container);
+    UnpackEntries(reader, NamePrefix(target_dir), progress);
+  });
+}
+
+UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    ContainerReader reader(container.data, container.size);
+    UnpackEntries(reader, NamePrefix(target_dir), progress);
+  });
 }
 
 UnpackResult UnpackContainer(const std::string& container_path,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kelvo {
@@ -25,5 +26,18 @@ PayloadView LocatePayload();
 // existing file. Raises EFCreateError, or EWriteError when a write falls short.
 void WritePayloadContainer(const PayloadView& payload,
                            const std::string& container_path);
+
+// Observer of the container file's writing; called on the writing's thread.
+struct WriteProgress {
+  virtual ~WriteProgress() = default;
+  virtual void BytesWritten(int64_t count) = 0;
+  // Asked once per piece; true ends the writing.
+  virtual bool StopRequested() = 0;
+};
+
+// The same in pieces, so that `progress` sees it advance and can stop it. A
+// stopped writing removes its unfinished file and raises EInOutError.
+void WritePayloadContainer(const PayloadView& payload, const std::string& container_path,
+                           WriteProgress& progress);
 
 }  // namespace kelvo
