@@ -17,6 +17,7 @@ import sys
 RESOURCE_DIRECTORY = 2
 SECTION_HEADER_SIZE = 40
 NEW_SECTION_FLAGS = 0x40000040  # initialized data, readable
+PAGE = 4096
 
 
 def align(value, alignment):
@@ -98,7 +99,9 @@ def main(setup_path, container_path, out_path):
         container.seek(0, 2)
         size = container.tell()
     rva = align(last_rva + last_size, image.section_alignment)
-    raw = align(len(data), image.file_alignment)
+    # On a page boundary of the file, so that Wine maps the section instead
+    # of copying it (a multiple of the file alignment all the same).
+    raw = align(len(data), max(PAGE, image.file_alignment))
     struct.pack_into("<8sIIIIIIHHI", data, header_at, b".payload", size, rva,
                      align(size, image.file_alignment), raw, 0, 0, 0, 0, NEW_SECTION_FLAGS)
     struct.pack_into("<H", data, image.file_header + 2, image.section_count + 1)
