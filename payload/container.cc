@@ -99,6 +99,16 @@ UnpackResult UnpackContainer(const PayloadView& container, const std::string& ta
   });
 }
 
+UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    File file = File::OpenDenyWrite(container.path);
+    ContainerReader reader(file, container.offset, container.size);
+    UnpackEntries(reader, NamePrefix(target_dir), progress);
+  });
+}
+
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir) {
   return UnpackContainer(container_path, target_dir, nullptr);

@@ -49,5 +49,9 @@ UnpackResult UnpackContainer(const std::string& container_path,
 // that unpacking need not wait for the container file to be written.
 UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
                              UnpackProgress* progress);
+// The same from where the container lies in a file (the payload in the
+// program's own file), read apart from whoever writes install.dat.
+UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                             UnpackProgress* progress);
 
 }  // namespace kelvo

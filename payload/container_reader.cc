@@ -32,6 +32,34 @@ class FileInput : public ContainerInput {
   File& file_;
 };
 
+// `size` bytes of a file from `offset`: a container inside another file.
+class RangeInput : public ContainerInput {
+ public:
+  RangeInput(File& file, int64_t offset, int64_t size) : file_(file), size_(size) {
+    if (file_.Seek(offset, SeekOrigin::kBegin) < 0) throw EReadError(kStreamReadError);
+  }
+  size_t Read(void* buffer, size_t count) override {
+    size_t wanted = static_cast<size_t>(std::min<int64_t>(count, size_ - position_));
+    size_t done = wanted > 0 ? file_.Read(buffer, wanted) : 0;
+    position_ += static_cast<int64_t>(done);
+    return done;
+  }
+  bool Unread(size_t count) override {
+    if (static_cast<int64_t>(count) > position_ ||
+        file_.Seek(-static_cast<int64_t>(count), SeekOrigin::kCurrent) < 0)
+      return false;
+    position_ -= static_cast<int64_t>(count);
+    return true;
+  }
+  int64_t Position() override { return position_; }
+  int64_t Size() override { return size_; }
+
+ private:
+  File& file_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
 class MemoryInput : public ContainerInput {
  public:
   MemoryInput(const void* data, size_t size)
@@ -162,6 +190,12 @@ ContainerReader::ContainerReader(const void* data, size_t size)
     : input_source_(std::make_unique<MemoryInput>(data, size)),
       container_(*input_source_),
       size_(container_.Size()),
+      input_(kInputBlockSize) {}
+
+ContainerReader::ContainerReader(File& file, int64_t offset, int64_t size)
+    : input_source_(std::make_unique<RangeInput>(file, offset, size)),
+      container_(*input_source_),
+      size_(size),
       input_(kInputBlockSize) {}
 
 int64_t ContainerReader::Position() { return container_.Position(); }

@@ -52,7 +52,9 @@ class ContainerInput {
 class ContainerReader {
  public:
   explicit ContainerReader(File& container);
+  // The container in memory, or in `file` as `size` bytes from `offset`.
   ContainerReader(const void* data, size_t size);
+  ContainerReader(File& file, int64_t offset, int64_t size);
 
   // The EntryCount field; raises "Stream read error" when the file ends.
   int32_t ReadEntryCount();

@@ -73,24 +73,32 @@ class InstallerKeeper : public UnpackProgress {
   std::unique_ptr<File> hold_;  // the unpacking's thread sets it; it goes after the join
 };
 
-Extraction::Extraction(const PayloadView& payload, const std::string& container_path,
+Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
+                       const std::string& container_path,
                        const std::string& target_dir, const std::string& installer_path,
                        HWND notify, UINT written_message, UINT unpacked_message)
     : payload_(payload),
+      payload_in_file_(PayloadFileRange(payload, program_path)),
       written_message_(written_message),
       unpacked_message_(unpacked_message),
       keeper_(std::make_unique<InstallerKeeper>(target_dir, installer_path, stop_, consumed_)) {
   container_job_ = std::make_unique<BackgroundJob<bool>>(
       [this, container_path] {
         ContainerWatch watch(stop_, written_);
-        WritePayloadContainer(payload_, container_path, watch);
+        if (payload_in_file_.offset >= 0) {
+          WritePayloadContainer(payload_in_file_, container_path, watch);
+        } else {
+          WritePayloadContainer(payload_, container_path, watch);
+        }
         container_whole_ = true;
         return true;
       },
       notify, written_message);
   unpack_job_ = std::make_unique<BackgroundJob<bool>>(
       [this, target_dir] {
-        UnpackResult result = UnpackContainer(payload_, target_dir, keeper_.get());
+        UnpackResult result = payload_in_file_.offset >= 0
+                                  ? UnpackContainer(payload_in_file_, target_dir, keeper_.get())
+                                  : UnpackContainer(payload_, target_dir, keeper_.get());
         if (!result.finished) throw Exception(result.error);
         unpacked_whole_ = true;
         return true;

@@ -1,7 +1,8 @@
 // The payload's extraction beside the program: install.dat is written and
 // the container unpacked at the same time, on two threads, both straight
-// from the mapped payload, so neither waits for the other nor reads back
-// what was just written.
+// from the payload's bytes in the program's own file (or from its mapped
+// image, where they cannot be found there), so neither waits for the other
+// nor reads back what was just written.
 //
 // The unpacked installer is held from the moment it is whole under its real
 // name until the extraction goes (the window's end): others may read and
@@ -26,11 +27,13 @@ class InstallerKeeper;
 
 class Extraction {
  public:
-  // Starts both jobs: the container goes to `container_path`, its entries
-  // into `target_dir` (ending in '\'), and `installer_path` is held once
-  // unpacked. Each job posts its message to `notify` when it has ended.
-  // Raises EOSError when no thread can be started.
-  Extraction(const PayloadView& payload, const std::string& container_path,
+  // Starts both jobs: the container `payload` of the program `program_path`
+  // goes to `container_path`, its entries into `target_dir` (ending in '\'),
+  // and `installer_path` is held once unpacked. Each job posts its message
+  // to `notify` when it has ended. Raises EOSError when no thread can be
+  // started.
+  Extraction(const PayloadView& payload, const std::string& program_path,
+             const std::string& container_path,
              const std::string& target_dir, const std::string& installer_path, HWND notify,
              UINT written_message, UINT unpacked_message);
   // Stops the jobs and waits for them; the installer is let go.
@@ -56,6 +59,7 @@ class Extraction {
 
  private:
   PayloadView payload_;
+  PayloadInFile payload_in_file_;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> written_{0};   // container bytes in install.dat
   std::atomic<int64_t> consumed_{0};  // container bytes unpacked

@@ -321,6 +321,18 @@ struct RecordingProgress : UnpackProgress {
   FileIdentity whole, placed_identity;
 };
 
+struct RecordingWrite : WriteProgress {
+  explicit RecordingWrite(int stop_after) : stop_after(stop_after) {}
+  void BytesWritten(int64_t count) override {
+    ++pieces;
+    written += count;
+  }
+  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
+  int stop_after;
+  int pieces = 0;
+  int64_t written = 0;
+};
+
 TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
   std::string large = RandomBytes(3 * 61440 + 7, 4);
   std::string bytes = ContainerBuilder()
@@ -353,6 +365,35 @@ TEST_F(UnpackTest, MemoryContainerDamageIsReportedAsFromAFile) {
                kStreamReadError);
 }
 
+// The payload as it lies in the program's file: other bytes before and after.
+TEST_F(UnpackTest, ContainerInsideAnotherFileUnpacksAsItsOwnFileDoes) {
+  std::string large = RandomBytes(2 * kInputBlockSize + 17, 8);  // stored: spans blocks
+  std::string bytes = ContainerBuilder().Entry("a.bin", large, 0).Entry("b.txt", "bee").Bytes();
+  std::string program = source_.Path("program.exe");
+  std::string before = RandomBytes(1000, 9), after = RandomBytes(70000, 10);
+  WriteFileBytes(program, before + bytes + after);
+  PayloadInFile payload{program, static_cast<int64_t>(before.size()),
+                        static_cast<int64_t>(bytes.size())};
+  RecordingProgress progress;
+  ExpectFinished(UnpackContainer(payload, Target(), &progress));
+  EXPECT_EQ(ReadFileBytes(Output("a.bin")), large);
+  EXPECT_EQ(ReadFileBytes(Output("b.txt")), "bee");
+  EXPECT_EQ(progress.consumed, static_cast<int64_t>(bytes.size()));
+
+  // The slice ends where the container does, whatever follows in the file.
+  payload.size -= 5;
+  ExpectFailed(UnpackContainer(payload, target_.Path("short"), nullptr), kStreamReadError);
+
+  RecordingWrite write(-1);
+  WritePayloadContainer(PayloadInFile{program, static_cast<int64_t>(before.size()),
+                                      static_cast<int64_t>(bytes.size())},
+                        ContainerPath(), write);
+  EXPECT_EQ(ReadFileBytes(ContainerPath()), bytes);
+  PayloadInFile past_the_end{program, static_cast<int64_t>(before.size() + bytes.size()),
+                             static_cast<int64_t>(after.size() + 1)};
+  EXPECT_THROW(WritePayloadContainer(past_the_end, source_.Path("cut.dat"), write), EReadError);
+}
+
 TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
   std::string large = RandomBytes(4 * 61440, 5);
   std::string bytes = ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
@@ -363,35 +404,23 @@ TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
   EXPECT_FALSE(Exists("big.bin"));
 }
 
-struct RecordingWrite : WriteProgress {
-  explicit RecordingWrite(int stop_after) : stop_after(stop_after) {}
-  void BytesWritten(int64_t count) override {
-    ++pieces;
-    written += count;
-  }
-  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
-  int stop_after;
-  int pieces = 0;
-  int64_t written = 0;
-};
-
 TEST(WritePayloadContainerTest, InPiecesWritesTheSameFile) {
   ScratchDir dir;
   std::string path = dir.Path("install.dat");
-  std::string payload = RandomBytes((9 << 20) + 5, 6);  // three pieces of 4 MiB
+  std::string payload = RandomBytes((1 << 20) + 5, 6);  // four pieces of 256 KiB and the rest
   RecordingWrite progress(-1);
-  WritePayloadContainer({payload.data(), payload.size()}, path, progress);
+  WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress);
   EXPECT_EQ(ReadFileBytes(path), payload);
   EXPECT_EQ(progress.written, static_cast<int64_t>(payload.size()));
-  EXPECT_EQ(progress.pieces, 3);
+  EXPECT_EQ(progress.pieces, 5);
 }
 
 TEST(WritePayloadContainerTest, StoppedWritingRemovesItsUnfinishedFile) {
   ScratchDir dir;
   std::string path = dir.Path("install.dat");
-  std::string payload = RandomBytes(9 << 20, 7);
+  std::string payload = RandomBytes(1 << 20, 7);
   RecordingWrite progress(1);
-  EXPECT_THROW(WritePayloadContainer({payload.data(), payload.size()}, path, progress),
+  EXPECT_THROW(WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress),
                EInOutError);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
