@@ -142,10 +142,10 @@ while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
   [ $SECONDS -lt $deadline ]; do
   sleep 0.01
 done
-check "the work starts with the window" test -e "$downloads/install.dat"
-position=$(bar_position)
-check "the bar is not full when the close is sent (at ${position:-?})" test "${position:-180}" -lt 180
+# The close goes at once: the bar is full only when the installer is whole,
+# so an installer that is not there afterwards shows the close came first.
 probe close >/dev/null
+check "the work starts with the window" test -e "$downloads/install.dat"
 wait_exit 60
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
 check "the work was stopped: no installer" test ! -e "$downloads/GlintframeInst.exe"

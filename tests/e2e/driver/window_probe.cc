@@ -258,8 +258,11 @@ int SampleBar(DWORD timeout_ms, const std::vector<ExpectedFile>& files) {
   std::vector<int> seen;
   int backwards = 0, full_early = 0, samples = 0;
   while (::IsWindow(setup) && time_left()) {
+    // Whether the window is ready is read before the bar, so the last
+    // sample shows the bar as the ready state left it.
     HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
     run = ::GetDlgItem(setup, kelvo::kInstallButtonId);
+    bool ready = run && ::IsWindowVisible(run);
     DWORD_PTR position = 0, high = 0;
     if (Send(bar, PBM_GETPOS, 0, 0, &position) && Send(bar, PBM_GETRANGE, FALSE, 0, &high)) {
       int now = static_cast<int>(position);
@@ -271,7 +274,7 @@ int SampleBar(DWORD timeout_ms, const std::vector<ExpectedFile>& files) {
           if (!HasSize(file)) ++full_early;
       }
     }
-    if (run && ::IsWindowVisible(run)) break;
+    if (ready) break;
     ::Sleep(5);
   }
   std::printf("found=1\nready=%d\nsamples=%d\nbackwards=%d\nfull_early=%d\npositions=",
