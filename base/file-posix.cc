@@ -107,6 +107,13 @@ int64_t File::Size() {
   return info.st_size;
 }
 
+FileIdentity File::Identity() {
+  struct stat info;
+  if (::fstat(Descriptor(handle_.Get()), &info) != 0)
+    throw EInOutError(FileErrorMessage(kCannotOpenFile, path_, errno));
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat info;
   return ::stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

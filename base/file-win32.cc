@@ -118,6 +118,14 @@ int64_t File::Size() {
   return size.QuadPart;
 }
 
+FileIdentity File::Identity() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &info))
+    throw EInOutError(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
+  return {info.dwVolumeSerialNumber,
+          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool DirectoryExists(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -171,7 +179,7 @@ namespace {
 
 // The volume and index that identify an existing file; false when it
 // cannot be opened even for its attributes.
-bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+bool ReadFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   FileHandle file(::CreateFileW(Widen(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -182,7 +190,7 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION first, second;
-  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+  return ReadFileInformation(a, &first) && ReadFileInformation(b, &second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;

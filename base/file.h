@@ -20,6 +20,17 @@ enum class SeekOrigin { kBegin, kCurrent, kEnd };
 void CloseFileDescriptor(intptr_t handle);
 using FileDescriptor = UniqueHandle<intptr_t, CloseFileDescriptor, -1>;
 
+// What tells one file from every other while it exists: its volume and its
+// index on it (on POSIX, device and inode).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 // Move-only owner of one open file; closes it on every path.
 class File {
  public:
@@ -58,6 +69,8 @@ class File {
   int64_t Seek(int64_t distance, SeekOrigin origin);
   // The file's size in bytes, or -1 on a failure.
   int64_t Size();
+  // The open file's identity; raises EInOutError on a failure.
+  FileIdentity Identity();
   void Close() { handle_.Reset(); }
 
  private:

@@ -12,6 +12,8 @@
 #include "base/system.h"
 #include "payload/container_reader.h"
 #include "payload/container_walker.h"
+#include "payload/entry_names.h"
+#include "product_names.h"
 
 namespace kelvo {
 namespace {
@@ -56,7 +58,9 @@ std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
                                                  const std::string& container_path) {
   std::string path = prefix + name;
   RefuseLinkedSubdirectories(prefix, name);
-  if (IsSameFile(path, container_path))
+  // By name as well: the container file may not exist yet when the setup
+  // program unpacks from memory while it writes install.dat.
+  if (IsSameFile(path, container_path) || NamesOneFile(path, container_path))
     throw EInvalidEntry(FormatText(kEntryReplacesContainer, {name}));
   if (IsSameFile(path, ExecutablePath()))
     throw EInvalidEntry(FormatText(kEntryReplacesProgram, {name}));
@@ -69,19 +73,20 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
   if (progress) progress->EntryStarted(entry.name, entry.size);
   std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
+    // A stopped unpacking leaves no unfinished file: the temporary goes.
+    if (progress && progress->StopRequested()) throw EAbort(kOperationAborted);
     output->Output().WriteAll(data, count);
-    if (progress) progress->BytesWritten(static_cast<int64_t>(count));
+    if (!progress) return;
+    progress->BytesWritten(static_cast<int64_t>(count));
+    progress->ContainerConsumed(reader.Position());
   });
+  if (progress) progress->EntryWhole(output->Output().Identity());
   output->Commit();
-  if (progress) progress->EntryPlaced(prefix + entry.name);
+  if (progress) progress->EntryPlaced(output->TargetPath());
 }
 
-void UnpackAll(const std::string& container_path, const std::string& target_dir,
-               UnpackProgress* progress) {
-  ForceDirectories(target_dir);
-  std::string prefix = NamePrefix(target_dir);
-  File container = File::OpenExclusive(container_path);
-  ContainerReader reader(container);
+void UnpackEntries(ContainerReader& reader, const std::string& prefix,
+                   const std::string& container_path, UnpackProgress* progress) {
   int32_t count = reader.ReadEntryCount();
   for (int32_t i = 0; i < count; ++i) UnpackEntry(reader, prefix, container_path, progress);
 }
@@ -117,13 +122,10 @@ class DeferredPlacement : public ContainerVisitor {
   std::vector<std::unique_ptr<ReplacementFile>> outputs_;
 };
 
-}  // namespace
-
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir,
-                             UnpackProgress* progress) {
+template <class Unpack>
+UnpackResult Guarded(Unpack unpack) {
   try {
-    UnpackAll(container_path, target_dir, progress);
+    unpack();
     return {};
   } catch (const Exception& error) {
     return {false, error.Message()};
@@ -132,6 +134,43 @@ UnpackResult UnpackContainer(const std::string& container_path,
   } catch (...) {
     return {false, kDecompressionError};
   }
+}
+
+}  // namespace
+
+UnpackResult UnpackContainer(const std::string& container_path,
+                             const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    File container = File::OpenExclusive(container_path);
+    ContainerReader reader(container);
+    UnpackEntries(reader, NamePrefix(target_dir), container_path, progress);
+  });
+}
+
+// The setup program writes the same container as install.dat beside the
+// entries meanwhile: an entry of that name is refused like one that names
+// the container file.
+UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    ContainerReader reader(container.data, container.size);
+    std::string prefix = NamePrefix(target_dir);
+    UnpackEntries(reader, prefix, prefix + kContainerFileName, progress);
+  });
+}
+
+UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                             UnpackProgress* progress) {
+  return Guarded([&] {
+    ForceDirectories(target_dir);
+    File file = File::OpenDenyWrite(container.path);
+    ContainerReader reader(file, container.offset, container.size);
+    std::string prefix = NamePrefix(target_dir);
+    UnpackEntries(reader, prefix, prefix + kContainerFileName, progress);
+  });
 }
 
 UnpackResult UnpackContainer(const std::string& container_path,

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file.h"
+#include "payload/payload.h"
+
 namespace kelvo {
 
 // How an unpacking ended: finished, or stopped at the first error.
@@ -24,16 +27,35 @@ struct UnpackResult {
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir);
 
-// Observer of the unpacking's progress.
+// Observer of the unpacking's progress, for the container tool and the
+// setup program. Called on the unpacking's thread.
 struct UnpackProgress {
   virtual ~UnpackProgress() = default;
   virtual void EntryStarted(const std::string& name, int32_t size) = 0;
   virtual void BytesWritten(int64_t count) = 0;
-  // The entry's file has just taken its real name, whole.
-  virtual void EntryPlaced(const std::string& path) {}
+  // The entry's data is whole in its file, identified by `file` while the
+  // unpacking still has it open; EntryPlaced follows.
+  virtual void EntryWhole(const FileIdentity& /*file*/) {}
+  // The entry's file has just taken its real name `path`, whole (it was
+  // written beside it under a temporary name), and is no longer open here.
+  virtual void EntryPlaced(const std::string& /*path*/) {}
+  // Bytes of the container consumed so far, after each piece.
+  virtual void ContainerConsumed(int64_t /*bytes*/) {}
+  // Asked once per piece; true ends the unpacking like an error and
+  // removes the unfinished entry's file.
+  virtual bool StopRequested() { return false; }
 };
 UnpackResult UnpackContainer(const std::string& container_path,
                              const std::string& target_dir,
+                             UnpackProgress* progress);
+
+// The same from a container held whole in memory (the mapped payload), so
+// that unpacking need not wait for the container file to be written.
+UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
+                             UnpackProgress* progress);
+// The same from where the container lies in a file (the payload in the
+// program's own file), read apart from whoever writes install.dat.
+UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
                              UnpackProgress* progress);
 
 // The container tool's unpacking of a container from anywhere: the file

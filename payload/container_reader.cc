@@ -18,10 +18,76 @@ bool IsClimbingComponent(const std::string& component) {
          component.find_first_not_of(". ") == std::string::npos;
 }
 
+class FileInput : public ContainerInput {
+ public:
+  explicit FileInput(File& file) : file_(file) {}
+  size_t Read(void* buffer, size_t count) override { return file_.Read(buffer, count); }
+  bool Unread(size_t count) override {
+    return file_.Seek(-static_cast<int64_t>(count), SeekOrigin::kCurrent) >= 0;
+  }
+  int64_t Position() override { return file_.Seek(0, SeekOrigin::kCurrent); }
+  int64_t Size() override { return file_.Size(); }
+
+ private:
+  File& file_;
+};
+
+// `size` bytes of a file from `offset`: a container inside another file.
+class RangeInput : public ContainerInput {
+ public:
+  RangeInput(File& file, int64_t offset, int64_t size) : file_(file), size_(size) {
+    if (file_.Seek(offset, SeekOrigin::kBegin) < 0) throw EReadError(kStreamReadError);
+  }
+  size_t Read(void* buffer, size_t count) override {
+    size_t wanted = static_cast<size_t>(std::min<int64_t>(count, size_ - position_));
+    size_t done = wanted > 0 ? file_.Read(buffer, wanted) : 0;
+    position_ += static_cast<int64_t>(done);
+    return done;
+  }
+  bool Unread(size_t count) override {
+    if (static_cast<int64_t>(count) > position_ ||
+        file_.Seek(-static_cast<int64_t>(count), SeekOrigin::kCurrent) < 0)
+      return false;
+    position_ -= static_cast<int64_t>(count);
+    return true;
+  }
+  int64_t Position() override { return position_; }
+  int64_t Size() override { return size_; }
+
+ private:
+  File& file_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
+class MemoryInput : public ContainerInput {
+ public:
+  MemoryInput(const void* data, size_t size)
+      : data_(static_cast<const unsigned char*>(data)), size_(size) {}
+  size_t Read(void* buffer, size_t count) override {
+    size_t done = std::min(count, size_ - position_);
+    std::copy(data_ + position_, data_ + position_ + done, static_cast<unsigned char*>(buffer));
+    position_ += done;
+    return done;
+  }
+  bool Unread(size_t count) override {
+    if (count > position_) return false;
+    position_ -= count;
+    return true;
+  }
+  int64_t Position() override { return static_cast<int64_t>(position_); }
+  int64_t Size() override { return static_cast<int64_t>(size_); }
+
+ private:
+  const unsigned char* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
 // One entry's zlib stream, fed from the container in blocks.
 class StreamDecoder {
  public:
-  StreamDecoder(File& container, std::vector<unsigned char>& input)
+  StreamDecoder(ContainerInput& container, std::vector<unsigned char>& input)
       : container_(container), input_(input) {
     int rc = inflateInit(&stream_);
     if (rc == Z_MEM_ERROR) throw EOutOfMemory(kOutOfMemory);
@@ -56,8 +122,7 @@ class StreamDecoder {
 
   // Moves the container back over the input read beyond the stream's end.
   void GiveBackReadAhead() {
-    if (stream_.avail_in > 0 &&
-        container_.Seek(-static_cast<int64_t>(stream_.avail_in), SeekOrigin::kCurrent) < 0)
+    if (stream_.avail_in > 0 && !container_.Unread(stream_.avail_in))
       throw EReadError(kStreamReadError);
     stream_.avail_in = 0;
   }
@@ -87,7 +152,7 @@ class StreamDecoder {
     stream_.avail_in = static_cast<uInt>(count);
   }
 
-  File& container_;
+  ContainerInput& container_;
   std::vector<unsigned char>& input_;
   z_stream stream_{};
   bool ended_ = false;
@@ -171,9 +236,24 @@ std::string UnsafeEntryNameMessage(const std::string& name) {
 }
 
 ContainerReader::ContainerReader(File& container)
-    : container_(container), size_(container.Size()), input_(kInputBlockSize) {}
+    : input_source_(std::make_unique<FileInput>(container)),
+      container_(*input_source_),
+      size_(container_.Size()),
+      input_(kInputBlockSize) {}
 
-int64_t ContainerReader::Position() { return container_.Seek(0, SeekOrigin::kCurrent); }
+ContainerReader::ContainerReader(const void* data, size_t size)
+    : input_source_(std::make_unique<MemoryInput>(data, size)),
+      container_(*input_source_),
+      size_(container_.Size()),
+      input_(kInputBlockSize) {}
+
+ContainerReader::ContainerReader(File& file, int64_t offset, int64_t size)
+    : input_source_(std::make_unique<RangeInput>(file, offset, size)),
+      container_(*input_source_),
+      size_(size),
+      input_(kInputBlockSize) {}
+
+int64_t ContainerReader::Position() { return container_.Position(); }
 
 void ContainerReader::ReadExact(void* buffer, size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);

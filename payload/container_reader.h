@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,27 @@ std::string UnsafeEntryNameMessage(const std::string& name);
 // Receives the decoded data of one entry, one piece at a time.
 using PieceSink = std::function<void(const unsigned char* data, size_t count)>;
 
+// Where a container's bytes come from: its file, or memory that holds it
+// whole (the payload as the program maps it).
+class ContainerInput {
+ public:
+  virtual ~ContainerInput() = default;
+  // Bytes delivered; 0 at the end or on a failure.
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Moves back over `count` bytes read ahead; false on a failure.
+  virtual bool Unread(size_t count) = 0;
+  // Bytes consumed so far.
+  virtual int64_t Position() = 0;
+  // The container's size, or -1 when unknown.
+  virtual int64_t Size() = 0;
+};
+
 class ContainerReader {
  public:
   explicit ContainerReader(File& container);
+  // The container in memory, or in `file` as `size` bytes from `offset`.
+  ContainerReader(const void* data, size_t size);
+  ContainerReader(File& file, int64_t offset, int64_t size);
 
   // The EntryCount field; raises "Stream read error" when the file ends.
   int32_t ReadEntryCount();
@@ -58,7 +77,8 @@ class ContainerReader {
   int32_t ReadInt32();
   void ReadExact(void* buffer, size_t count);
 
-  File& container_;
+  std::unique_ptr<ContainerInput> input_source_;
+  ContainerInput& container_;
   int64_t size_;
   std::vector<unsigned char> input_;  // one input block, reused per entry
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kelvo {
@@ -21,9 +22,39 @@ struct PayloadView {
 // Raises EResNotFound ("Resource Marlune not found"). Windows only.
 PayloadView LocatePayload();
 
+// The payload's bytes where they lie in a file: `size` bytes from `offset`.
+struct PayloadInFile {
+  std::string path;
+  int64_t offset = -1;  // -1: not found in the file
+  int64_t size = 0;
+};
+
+// Where the located `payload` lies in the program's own file `program_path`.
+// Read from there, its bytes come from the system's file cache; read through
+// the module's image, Wine brings each page in slowly. Offset -1 when it
+// lies in none of the image's section data. Windows only.
+PayloadInFile PayloadFileRange(const PayloadView& payload, const std::string& program_path);
+
 // Writes `payload` whole to `container_path` in one write, replacing an
 // existing file. Raises EFCreateError, or EWriteError when a write falls short.
 void WritePayloadContainer(const PayloadView& payload,
                            const std::string& container_path);
+
+// Observer of the container file's writing; called on the writing's thread.
+struct WriteProgress {
+  virtual ~WriteProgress() = default;
+  virtual void BytesWritten(int64_t count) = 0;
+  // Asked once per piece; true ends the writing.
+  virtual bool StopRequested() = 0;
+};
+
+// The same in pieces, so that `progress` sees it advance and can stop it. A
+// stopped writing removes its unfinished file and raises EInOutError.
+void WritePayloadContainer(const PayloadView& payload, const std::string& container_path,
+                           WriteProgress& progress);
+// The same, read from where the payload lies in a file. Raises EFOpenError,
+// or EReadError when the file ends early.
+void WritePayloadContainer(const PayloadInFile& payload, const std::string& container_path,
+                           WriteProgress& progress);
 
 }  // namespace kelvo

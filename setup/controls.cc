@@ -93,7 +93,9 @@ int ProgressBar::Maximum() const {
   return static_cast<int>(::SendMessageW(window_, PBM_GETRANGE, FALSE, 0));
 }
 
-void ProgressBar::Step() { ::SendMessageW(window_, PBM_STEPIT, 0, 0); }
+void ProgressBar::SetPosition(int position) {
+  ::SendMessageW(window_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
 
 void ProgressBar::AlignBottom(int client_width, int client_height) {
   ::SetWindowPos(window_, nullptr, 0, client_height - height_, client_width, height_,

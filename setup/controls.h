@@ -55,7 +55,7 @@ class ProgressBar {
   ProgressBar(HWND parent, int id, const Bounds& bounds, int maximum, int step);
   int Position() const;
   int Maximum() const;
-  void Step();
+  void SetPosition(int position);
   // Keeps the bar along the bottom edge of its parent, full width.
   void AlignBottom(int client_width, int client_height);
 

@@ -2,9 +2,12 @@
 // setup window, the message loop. Ends with exit code 0 on every path.
 #include <windows.h>
 
+#include <utility>
+
 #include "base/path.h"
 #include "base/system.h"
 #include "setup/application.h"
+#include "setup/command_line.h"
 #include "setup/product.h"
 #include "setup/setup_window.h"
 #include "setup/single_instance.h"
@@ -25,16 +28,26 @@ void RestrictDllSearchPath() {
   ::SetDllDirectoryW(L"");
 }
 
+// The process's inputs, read once.
+SetupInputs ReadInputs() {
+  SetupInputs inputs;
+  inputs.executable_path = ExecutablePath();
+  inputs.target_dir = ExtractFilePath(inputs.executable_path);
+  inputs.installer_argument = CommandLineArgument(1);
+  return inputs;
+}
+
 void RunSetup() noexcept {
   // The start-up guard: whatever escapes is dropped without a message.
   try {
-    SingleInstance instance(ExtractFilePath(ExecutablePath()));
+    SetupInputs inputs = ReadInputs();
+    SingleInstance instance(inputs.target_dir);
     if (!instance.IsFirst()) {
       SingleInstance::ActivateFirstWindow();
       return;
     }
     Application application(kGlintframe.display_name);
-    SetupWindow window(application, kGlintframe);
+    SetupWindow window(application, kGlintframe, std::move(inputs));
     application.CreateMainForm(window);
     application.Run();
   } catch (...) {

@@ -1,15 +1,14 @@
 #include "setup/setup_window.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/exception.h"
-#include "base/path.h"
-#include "base/system.h"
 #include "fingerprint/file_md5.h"
-#include "payload/container.h"
 #include "payload/payload.h"
 #include "process/installer_launch.h"
 #include "process/terminate.h"
 #include "setup/clipboard.h"
-#include "setup/command_line.h"
 #include "setup/control_ids.h"
 #include "setup/resource_ids.h"
 
@@ -26,8 +25,10 @@ constexpr int kProgressMaximum = 180;
 constexpr int kProgressStep = 10;
 constexpr UINT_PTR kProgressTimerId = 1;
 constexpr UINT kProgressIntervalMs = 100;
+constexpr int kReadyTick = 19;  // the tick after the bar's 18 steps
 constexpr UINT kFingerprintDoneMessage = WM_APP + 1;
-constexpr UINT kExtractionDoneMessage = WM_APP + 2;
+constexpr UINT kContainerWrittenMessage = WM_APP + 2;
+constexpr UINT kUnpackedMessage = WM_APP + 3;
 
 constexpr char kExtractingText[] = "Extracting archive,Please wait...";
 constexpr char kSuccessTextBegin[] = "Unzip successful, Please make sure that ";
@@ -49,26 +50,20 @@ constexpr Bounds kProgressBarBounds = {0, 89, 560, 17};
 constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, 568,
                                 kReadyHeight,      kWindowColor,  kFontHeight};
 
-// Writes the payload beside the program and unpacks it there. Runs on a
-// worker thread; the first error ends it and is raised to the window.
-bool ExtractPayload(const PayloadView& payload, const std::string& container_path,
-                    const std::string& target_dir) {
-  WritePayloadContainer(payload, container_path);
-  UnpackResult unpacked = UnpackContainer(container_path, target_dir);
-  if (!unpacked.finished) throw Exception(unpacked.error);
-  return true;
-}
-
 }  // namespace
 
-SetupWindow::SetupWindow(Application& application, const Product& product)
-    : Form(application, kLayout), application_(application), product_(product) {}
+SetupWindow::SetupWindow(Application& application, const Product& product, SetupInputs inputs)
+    : Form(application, kLayout),
+      application_(application),
+      product_(product),
+      inputs_(std::move(inputs)) {}
 
 SetupWindow::~SetupWindow() {
   stop_fingerprint_ = true;
-  // The jobs end before the window and its controls go.
+  // The jobs end before the window and its controls go; the installer's
+  // hold goes with the extraction.
   fingerprint_job_.reset();
-  extraction_job_.reset();
+  extraction_.reset();
   DestroyHandle();
 }
 
@@ -111,8 +106,9 @@ LRESULT SetupWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kFingerprintDoneMessage:
       OnFingerprintDone();
       return 0;
-    case kExtractionDoneMessage:
-      OnExtractionDone();
+    case kContainerWrittenMessage:
+    case kUnpackedMessage:
+      OnExtractionJobEnded(message);
       return 0;
   }
   return Form::HandleMessage(message, wparam, lparam);
@@ -152,14 +148,30 @@ void SetupWindow::OnCreate() {
   status_label_->SetText(kExtractingText);
   TerminateProcessesByName(product_.installer_file_name);
   TerminateProcessesByName(product_.container_file_name);
+  StartExtraction();
   progress_timer_->Start();
   StartFingerprint();
+}
+
+// Never raises: an error stands in for the extraction and is shown when
+// the bar's ticks are done, as one of the work would be.
+void SetupWindow::StartExtraction() {
+  try {
+    PayloadView payload = LocatePayload();
+    extraction_ = std::make_unique<Extraction>(
+        payload, inputs_.executable_path, inputs_.target_dir + product_.container_file_name,
+        inputs_.target_dir,
+        inputs_.target_dir + product_.installer_file_name, Handle(), kContainerWrittenMessage,
+        kUnpackedMessage);
+  } catch (...) {
+    extraction_start_error_ = std::current_exception();
+  }
 }
 
 // The program's own file is opened here, so that a file that cannot be
 // read is reported before the window shows; the hashing runs meanwhile.
 void SetupWindow::StartFingerprint() {
-  auto own_file = std::make_shared<File>(File::OpenDenyWrite(ExecutablePath()));
+  auto own_file = std::make_shared<File>(File::OpenDenyWrite(inputs_.executable_path));
   fingerprint_job_ = std::make_unique<BackgroundJob<std::string>>(
       [own_file, stop = &stop_fingerprint_] { return OpenFileMD5Hex(*own_file, stop); },
       Handle(), kFingerprintDoneMessage);
@@ -174,55 +186,60 @@ void SetupWindow::OnFingerprintDone() {
   } catch (...) {
     application_.ReportException();  // the label keeps "md5:", the text stays empty
   }
-  ShowReadyStateWhenDone();
+  FinishWhenDone();
+}
+
+void SetupWindow::OnExtractionJobEnded(UINT message) {
+  if (!extraction_) return;
+  extraction_->OnJobEnded(message);
+  AdvanceBar();
+  FinishWhenDone();
 }
 
 void SetupWindow::OnProgressTick() {
-  try {
-    if (progress_bar_->Position() < progress_bar_->Maximum()) {
-      progress_bar_->Step();
-      return;
-    }
-    StartExtraction();
-  } catch (...) {
-    // A failed extraction is reported, never passed off as a success; the
-    // window stays as it is, with the full bar and no buttons.
-    application_.ReportException();
+  ++ticks_;
+  AdvanceBar();
+  FinishWhenDone();
+}
+
+// Ten per tick while the work keeps up, the work's own share of the bar
+// while it does not; never backwards.
+void SetupWindow::AdvanceBar() {
+  if (state_ != State::kWorking && state_ != State::kClosing) return;
+  int work = extraction_ ? extraction_->Progress(kProgressMaximum) : 0;
+  int position = std::min({ticks_ * kProgressStep, work, kProgressMaximum});
+  if (position > progress_bar_->Position()) progress_bar_->SetPosition(position);
+}
+
+bool SetupWindow::WorkEnded() const {
+  return !fingerprint_job_ && (!extraction_ || extraction_->Ended());
+}
+
+// The outcome shows at the ready tick or when the work has ended, whichever
+// is later; a close that waited for the work takes effect then.
+void SetupWindow::FinishWhenDone() {
+  if (!WorkEnded()) return;
+  if (state_ == State::kClosing) {
+    Enter(State::kEnding);
+    Form::Close();
+    return;
+  }
+  if (state_ != State::kWorking || ticks_ < kReadyTick) return;
+  bool failed = extraction_start_error_ || (extraction_ && extraction_->Failed());
+  if (failed) {
+    ShowFailure();
+  } else {
+    ShowReadyState();
   }
 }
 
-void SetupWindow::StartExtraction() {
-  progress_timer_->Stop();  // no tick re-enters the step
-  PayloadView payload = LocatePayload();
-  target_dir_ = ExtractFilePath(ExecutablePath());
-  container_path_ = target_dir_ + product_.container_file_name;
-  extraction_job_ = std::make_unique<BackgroundJob<bool>>(
-      [payload, container = container_path_, target = target_dir_] {
-        return ExtractPayload(payload, container, target);
-      },
-      Handle(), kExtractionDoneMessage);
-}
-
-void SetupWindow::OnExtractionDone() {
-  if (!extraction_job_) return;
-  auto job = std::move(extraction_job_);
-  try {
-    job->Take();
-    extracted_ = true;
-    ShowReadyStateWhenDone();
-  } catch (...) {
-    application_.ReportException();
-  }
-  if (close_requested_) Form::Close();
-}
-
-// Ready once the payload is out and the fingerprint no longer pending (a
-// fingerprint that failed or never started leaves the md5 text empty).
-void SetupWindow::ShowReadyStateWhenDone() {
-  if (extracted_ && !fingerprint_job_) ShowReadyState();
+void SetupWindow::Enter(State state) {
+  state_ = state;
+  if (state != State::kWorking) progress_timer_->Stop();
 }
 
 void SetupWindow::ShowReadyState() {
+  Enter(State::kReady);
   status_label_->SetText(kSuccessTextBegin + std::string(product_.display_name) +
                          kSuccessTextEnd);
   SetHeight(kReadyHeight);
@@ -232,18 +249,48 @@ void SetupWindow::ShowReadyState() {
   copy_button_->Show();
 }
 
-void SetupWindow::Close() {
-  if (extraction_job_) {
-    close_requested_ = true;  // honoured when the extraction has ended
-    return;
+// A failed extraction is reported, never passed off as a success; the
+// window stays as it is, with the bar where the work got and no buttons.
+void SetupWindow::ShowFailure() {
+  Enter(State::kFailed);
+  try {
+    if (extraction_start_error_) std::rethrow_exception(extraction_start_error_);
+    extraction_->RaiseError();
+  } catch (...) {
+    application_.ReportException();
   }
-  Form::Close();
+}
+
+void SetupWindow::Close() {
+  switch (state_) {
+    case State::kWorking:
+      if (WorkEnded() || progress_bar_->Position() < kProgressMaximum) {
+        // The work stops within one piece and removes what it left
+        // unfinished while the window goes; what is whole stays.
+        stop_fingerprint_ = true;
+        if (extraction_) extraction_->Stop();
+        Enter(State::kEnding);
+        Form::Close();
+      } else {
+        Enter(State::kClosing);  // the files are whole: wait for the rest
+      }
+      return;
+    case State::kClosing:
+      return;
+    case State::kReady:
+    case State::kFailed:
+    case State::kEnding:
+      Enter(State::kEnding);
+      Form::Close();
+      return;
+  }
 }
 
 void SetupWindow::OnInstallClicked() {
-  std::string installer = target_dir_ + product_.installer_file_name;
-  LaunchInstaller(installer, CommandLineArgument(1), Handle());
+  std::string installer = inputs_.target_dir + product_.installer_file_name;
+  LaunchInstaller(installer, inputs_.installer_argument, Handle());
   application_.ProcessMessages();
+  Enter(State::kEnding);
   application_.Terminate();
 }
 

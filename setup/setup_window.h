@@ -1,31 +1,43 @@
-// The setup window. It ends running copies of the installer, shows a timed
-// progress, extracts the payload beside the program and then offers to
-// start the installer, to cancel, or to copy the program's MD5 fingerprint.
+// The setup window. It ends running copies of the installer, extracts the
+// payload beside the program while its bar fills, and then offers to start
+// the installer, to cancel, or to copy the program's MD5 fingerprint.
 //
-// The fingerprint and the extraction run on worker threads, so the window
-// answers at all times whatever the payload's size; the ready state waits
-// for both. A close request while the extraction runs takes effect when it
-// has ended.
+// The fingerprint and the extraction start with the window and run on
+// worker threads, so the window answers at all times whatever the payload's
+// size. The bar steps by 10 every 100 ms, but never ahead of the work: it is
+// full only when the files are whole. The ready state comes at the 19th
+// tick or when all work has ended, whichever is later. A close while the bar
+// is not yet full stops the work, whose unfinished files go, and ends the
+// program at once; once it is full, a close waits for what still runs.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "setup/application.h"
 #include "setup/background_job.h"
 #include "setup/controls.h"
+#include "setup/extraction.h"
 #include "setup/form.h"
 #include "setup/picture_button.h"
 #include "setup/product.h"
 
 namespace kelvo {
 
+// What the program is given: read once by its entry.
+struct SetupInputs {
+  std::string executable_path;     // the program's own file
+  std::string target_dir;          // its directory, ending in '\'
+  std::string installer_argument;  // the first command-line argument, for the installer
+};
+
 class SetupWindow : public Form {
  public:
-  SetupWindow(Application& application, const Product& product);
+  SetupWindow(Application& application, const Product& product, SetupInputs inputs);
   ~SetupWindow() override;
 
   void Close() override;
@@ -37,19 +49,31 @@ class SetupWindow : public Form {
   COLORREF ControlTextColor(HWND control) const override;
 
  private:
+  enum class State {
+    kWorking,  // the bar fills while the work runs
+    kClosing,  // closed with the bar full: ends when the work has
+    kReady,    // the buttons show
+    kFailed,   // the work failed: its error was shown, no buttons
+    kEnding,   // the program ends: nothing more happens
+  };
+
   // Message decoding: one method per event.
   void OnTimer(UINT_PTR timer_id);
   void OnCommand(int control_id);
   void OnResize(int client_width, int client_height);
   void OnFingerprintDone();
-  void OnExtractionDone();
+  void OnExtractionJobEnded(UINT message);
 
   // The steps of the sequence.
-  void OnProgressTick();
-  void StartFingerprint();
   void StartExtraction();
-  void ShowReadyStateWhenDone();
+  void StartFingerprint();
+  void OnProgressTick();
+  void AdvanceBar();
+  void FinishWhenDone();
+  bool WorkEnded() const;
+  void Enter(State state);
   void ShowReadyState();
+  void ShowFailure();
   void OnInstallClicked();
   void OnCancelClicked();
   void OnCopyClicked();
@@ -68,16 +92,18 @@ class SetupWindow : public Form {
   std::unique_ptr<ToolTip> tool_tip_;
   std::unique_ptr<IntervalTimer> progress_timer_;
 
-  std::string md5_text_;        // fingerprint of the program's own executable
-  std::string target_dir_;      // the executable's directory, ending in '\'
-  std::string container_path_;  // target_dir_ + the container file name
+  const SetupInputs inputs_;
+  std::string md5_text_;  // fingerprint of the program's own executable
 
-  // Each job is held while it runs and let go when its result is taken.
+  State state_ = State::kWorking;
+  int ticks_ = 0;
+  // The fingerprint job is held while it runs and let go when its result
+  // is taken; the extraction stays until the window goes (it holds the
+  // installer), or its start's error stands in its place.
   std::atomic<bool> stop_fingerprint_{false};
   std::unique_ptr<BackgroundJob<std::string>> fingerprint_job_;
-  std::unique_ptr<BackgroundJob<bool>> extraction_job_;
-  bool extracted_ = false;
-  bool close_requested_ = false;
+  std::unique_ptr<Extraction> extraction_;
+  std::exception_ptr extraction_start_error_;
 };
 
 }  // namespace kelvo

@@ -20,7 +20,8 @@
 #
 # usage: bench/window/bench-window.sh [MiB...]   (default: 2 256 1024)
 # KELVO_NATIVE_BUILD / KELVO_WINDOWS_BUILD name the build folders (default
-# build/native and build/win32), KELVO_BENCH_RUNS the runs per payload
+# build/native and build/win32; a 64-bit Windows build gets its payloads
+# through tests/e2e/repayload.py, as wrap takes 32-bit stubs only), KELVO_BENCH_RUNS the runs per payload
 # (default 3). Wine runs in $WINEPREFIX (default build/wineprefix).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -32,9 +33,10 @@ windows=${KELVO_WINDOWS_BUILD:-$root/build/win32}
 pack=$native/kelvo-pack
 inflate=$native/bench/inflate-reference
 stub=$windows/GlintframeSetup-nopayload.exe
+linked=$windows/GlintframeSetup.exe
 probe_exe=$windows/tests/e2e/kelvo-window-probe.exe
 plain_exe=$windows/tests/e2e/kelvo-plain-window.exe
-for f in "$pack" "$inflate" "$stub" "$probe_exe" "$plain_exe"; do
+for f in "$pack" "$inflate" "$stub" "$linked" "$probe_exe" "$plain_exe"; do
   [ -f "$f" ] || { echo "bench-window: $f is missing; build the native and Windows presets" >&2; exit 1; }
 done
 for tool in xdotool Xvfb; do
@@ -111,6 +113,18 @@ with open(path, "wb") as f:
     for i in range(mib):
         f.write(rng.randbytes(block) if i % 2 == 0 else rng.randbytes(4096) * (block // 4096))
 PY
+}
+
+# The setup program SETUP around INSTALLER: wrapped around a 32-bit stub, or
+# a 64-bit build's program with its payload replaced.
+make_setup() {  # INSTALLER SETUP
+  if [ "$(od -An -tx1 -j$(( $(od -An -tu4 -j60 -N4 "$stub") + 24 )) -N2 "$stub" | tr -d ' ')" = 0b01 ]; then
+    "$pack" wrap "$stub" "$1" "$2" >/dev/null
+  else
+    "$pack" pack "$work/container.dat" "$1=GlintframeInst.exe" >/dev/null
+    python3 "$root/tests/e2e/repayload.py" "$linked" "$work/container.dat" "$2"
+    rm -f "$work/container.dat"
+  fi
 }
 
 # Wine's own start: a GUI program that only shows a window, from start to
@@ -199,7 +213,7 @@ worst_own_start=0
 for mib in "${sizes[@]}"; do
   installer=$work/installer.exe setup=$work/setup.exe
   make_installer "$installer" "$mib"
-  "$pack" wrap "$stub" "$installer" "$setup" >/dev/null
+  make_setup "$installer" "$setup"
   setup_bytes=$(stat -c %s "$setup")
   windows_s=() readies=() latencies=() references=()
   for run in $(seq "$runs"); do

@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# A close request while the setup program extracts its payload takes effect
-# only when the extraction has ended: the window stays until then, closes
-# by itself afterwards, the program ends with exit code 0, and install.dat
-# and the installer are whole on disk. The installer is random data, which
-# does not compress, so that writing and unpacking it lasts long enough to
-# close the window and to start a probe in the middle of it: 384 MiB take
-# one to three seconds here (128 MiB take well under one), each Wine start
-# a few tenths.
+# The setup program with a payload large enough to outlast the bar's ticks:
+#   - the bar shows the work as it goes: never backwards, never full before
+#     install.dat and the installer are whole, and moving after its ticks;
+#   - a close while the bar is not yet full stops the work and ends the
+#     program: no unfinished file stays (what is whole may);
+#   - a close once the bar is full waits for the work: both files whole.
+# The installer is 768 MiB of random letters of a 16-letter alphabet: it
+# packs fast at zlib's level 1 and unpacks slowly (all literals), so the
+# work lasts seconds.
 #
-# usage: close_during_extraction.sh HOST-KELVO-PACK BUILD-DIR [MiB]   (default 384)
-# Runs on a virtual X display of its own, in Wine's prefix $WINEPREFIX
-# (default build/wineprefix). Prints one line per check and
-# "N passed, N failed" at the end.
+# usage: close_during_extraction.sh HOST-KELVO-PACK BUILD-DIR [MiB]   (default 768)
+# A 32-bit build's stub is wrapped by kelvo-pack; a 64-bit build's setup
+# program gets the payload through repayload.py. Runs on a virtual X display
+# of its own, in Wine's prefix $WINEPREFIX (default build/wineprefix).
+# Prints one line per check and "N passed, N failed" at the end.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 pack=$(realpath "$1")
 build=$(realpath "$2")
-mib=${3:-384}
+mib=${3:-768}
 stub=$build/GlintframeSetup-nopayload.exe
+linked=$build/GlintframeSetup.exe
 probe_exe=$build/tests/e2e/kelvo-window-probe.exe
-for f in "$pack" "$stub" "$probe_exe"; do
+for f in "$pack" "$stub" "$linked" "$probe_exe"; do
   [ -f "$f" ] || { echo "close_during_extraction: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
 source "$root/scripts/xvfb-session"
@@ -45,86 +48,124 @@ finish() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-close-test.XXXXXX")
 setup_pid=
-latency_pid=
 cleanup() {
-  for pid in $setup_pid $latency_pid; do kill "$pid" 2>/dev/null; done
+  [ -z "$setup_pid" ] || kill "$setup_pid" 2>/dev/null
   xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The installer, the setup program around it, and the container it must
-# write (the same packing as wrap's, made apart from it).
+# The installer, its container and the setup program around it.
 installer=$work/GlintframeInst.exe
-head -c $((mib << 20)) /dev/urandom >"$installer"
-"$pack" wrap "$stub" "$installer" "$work/setup.exe" >/dev/null || { echo "wrap failed" >&2; exit 1; }
-"$pack" pack "$work/container.dat" "$installer=GlintframeInst.exe" || exit 1
-downloads=$work/downloads
-mkdir "$downloads"
-ln "$work/setup.exe" "$downloads/GlintframeSetup.exe"
+container=$work/container.dat
+python3 - "$installer" "$container" "$mib" <<'PY' || exit 1
+import os, struct, sys, zlib
+installer, container, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+letters = bytes.maketrans(bytes(range(256)), bytes(b"abcdefghijklmnop"[i % 16] for i in range(256)))
+name = b"GlintframeInst.exe"
+with open(installer, "wb") as raw, open(container, "wb") as out:
+    out.write(struct.pack("<ii", 1, len(name)) + name + struct.pack("<i", mib << 20))
+    packer = zlib.compressobj(1)
+    for _ in range(mib):
+        block = os.urandom(1 << 20).translate(letters)
+        raw.write(block)
+        out.write(packer.compress(block))
+    out.write(packer.flush())
+PY
+setup=$work/setup.exe
+if [ "$(od -An -tx1 -j$(( $(od -An -tu4 -j60 -N4 "$stub") + 24 )) -N2 "$stub" | tr -d ' ')" = 0b01 ]; then
+  "$pack" wrap "$stub" "$installer" "$setup" >/dev/null || { echo "wrap failed" >&2; exit 1; }
+  "$pack" pack "$container" "$installer=GlintframeInst.exe" >/dev/null || exit 1
+else
+  python3 "$root/tests/e2e/repayload.py" "$linked" "$container" "$setup" || exit 1
+fi
 installer_size=$(stat -c %s "$installer")
-unpacked=$downloads/GlintframeInst.exe
+container_size=$(stat -c %s "$container")
 
 xvfb_start "$work/xvfb.log" || exit 1
-window_shown() { xdotool search --onlyvisible --name '^Kelvo Setup$' >/dev/null 2>&1; }
-extracting() { [ "$(stat -c %s "$unpacked" 2>/dev/null || echo 0)" -lt "$installer_size" ]; }
+probe() { "$root/scripts/wine-run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-(cd "$downloads" && exec "$root/scripts/wine-run" GlintframeSetup.exe) >"$work/setup.log" 2>&1 &
-setup_pid=$!
+downloads=
+start_setup() {  # NAME: a downloads folder of its own
+  downloads=$work/$1
+  mkdir "$downloads"
+  ln "$setup" "$downloads/GlintframeSetup.exe"
+  (cd "$downloads" && exec "$root/scripts/wine-run" GlintframeSetup.exe) >"$work/setup.log" 2>&1 &
+  setup_pid=$!
+}
+exit_code=
+wait_exit() {  # SECONDS
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    exit_code=timeout
+    return 1
+  fi
+  wait "$setup_pid"
+  exit_code=$?
+  setup_pid=
+}
+whole_or_absent() {  # FILE EXPECTED
+  [ ! -e "$1" ] || cmp -s "$1" "$2"
+}
+no_partial_files() { ! ls "$downloads" | grep -q '\.part'; }
+bar_position() { probe state | sed -n 's/^progress=//p'; }
 
-# install.dat is created when the extraction starts, after the bar is full.
+echo "-- the bar with a payload that outlasts its ticks"
+start_setup bar
+bar=$(probe bar 300000 "$(windows_path "$downloads/install.dat")" "$container_size" \
+  "$(windows_path "$downloads/GlintframeInst.exe")" "$installer_size")
+echo "      bar: $(sed -n 's/^positions=//p' <<<"$bar")"
+check "the ready state is reached" grep -qx 'ready=1' <<<"$bar"
+check "the bar never goes backwards" grep -qx 'backwards=0' <<<"$bar"
+check "the bar is never full before install.dat and the installer are whole" \
+  grep -qx 'full_early=0' <<<"$bar"
+check "the bar ends full" grep -q ' 180$' <<<"$bar"
+# Past its 18 ticks the bar follows the work: positions between the steps
+# of 10, or at least more than the ticks alone would give.
+moved_with_work() {
+  sed -n 's/^positions=//p' <<<"$bar" | tr ' ' '\n' | awk '$1 % 10 != 0 {n++} END {exit !(n >= 3)}'
+}
+check "the bar keeps moving with the work after its ticks" moved_with_work
+check "install.dat is the payload container, whole" cmp -s "$downloads/install.dat" "$container"
+check "the installer is unpacked whole" cmp -s "$downloads/GlintframeInst.exe" "$installer"
+probe close >/dev/null
+wait_exit 60
+check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
+rm -rf "$downloads"
+
+echo "-- a close while the bar is not yet full"
+start_setup early
 deadline=$((SECONDS + 120))
 while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
   [ $SECONDS -lt $deadline ]; do
   sleep 0.01
 done
-extraction_start=$EPOCHREALTIME
-check "the extraction starts" test -e "$downloads/install.dat"
-[ -e "$downloads/install.dat" ] || finish
+# The close goes at once: the bar is full only when the installer is whole,
+# so an installer that is not there afterwards shows the close came first.
+probe close >/dev/null
+check "the work starts with the window" test -e "$downloads/install.dat"
+wait_exit 60
+check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
+check "the work was stopped: no installer" test ! -e "$downloads/GlintframeInst.exe"
+check "no unfinished installer stays under another name" no_partial_files
+check "install.dat is whole or gone" whole_or_absent "$downloads/install.dat" "$container"
+rm -rf "$downloads"
 
-"$root/scripts/wine-run" "$probe_exe" close >/dev/null 2>&1
-close_after=$(awk -v a="$extraction_start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.1f", b - a}')
-# The close must have arrived before the ready state (which comes only after
-# the extraction); a close in the ready state would pass the checks below too.
-check "the close is sent while the installer is still being unpacked" extracting
-# The window keeps answering while it waits: a window that gave up its
-# message loop at the close would be left on screen, hung, until the
-# extraction ended.
-"$root/scripts/wine-run" "$probe_exe" latency 120000 >"$work/latency.raw" 2>/dev/null &
-latency_pid=$!
-for _ in $(seq 600); do grep -q '^waiting=1' "$work/latency.raw" && break; sleep 0.01; done
-check "the extraction still runs when the probe starts asking" extracting
-
-# Every look at the display while the installer grows finds the window;
-# the look comes first, so a later "still extracting" covers it.
-window_stayed=true
-while kill -0 "$setup_pid" 2>/dev/null; do
-  window_shown && shown=true || shown=false
-  extracting || break
-  $shown || window_stayed=false
-  sleep 0.02
+echo "-- a close once the bar is full"
+start_setup late
+deadline=$((SECONDS + 300))
+position=
+while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  position=$(bar_position)
+  [ "$position" = 180 ] && break
+  sleep 0.1
 done
-check "the window stays while the extraction runs" $window_stayed
-echo "      (the extraction took $(awk -v a="$extraction_start" -v b="$EPOCHREALTIME" \
-  'BEGIN {printf "%.1f", b - a}') s; the close came $close_after s after its start)"
-
-deadline=$((SECONDS + 60))
-while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-if kill -0 "$setup_pid" 2>/dev/null; then
-  check "the program ends after the extraction" false
-  finish
-fi
-wait "$setup_pid"
-exit_code=$?
-setup_pid=
-check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" -eq 0
-wait "$latency_pid"
-latency_pid=
-tr -d '\r' <"$work/latency.raw" >"$work/latency.txt"
-answered=$(awk -F= '$1 == "samples" {s = $2} $1 == "unanswered" {u = $2} END {print s - u}' \
-  "$work/latency.txt")
-answers_all() { [ "${answered:-0}" -gt 0 ] && grep -qx 'unanswered=0' "$work/latency.txt"; }
-check "the window answers messages while it waits ($answered answered)" answers_all
-check "install.dat is the payload container, whole" cmp -s "$downloads/install.dat" "$work/container.dat"
-check "the installer is unpacked whole" cmp -s "$unpacked" "$installer"
+probe close >/dev/null
+check "the bar was full when the close was sent" test "$position" = 180
+wait_exit 60
+check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
+check "install.dat is the payload container, whole" cmp -s "$downloads/install.dat" "$container"
+check "the installer is unpacked whole" cmp -s "$downloads/GlintframeInst.exe" "$installer"
 finish

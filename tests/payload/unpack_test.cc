@@ -332,5 +332,136 @@ TEST(WritePayloadContainerTest, UncreatableFileRaises) {
   }
 }
 
+// Records what the unpacking reports, and stops it after `stop_after`
+// pieces when that is not negative.
+struct RecordingProgress : UnpackProgress {
+  explicit RecordingProgress(int stop_after = -1) : stop_after(stop_after) {}
+  void EntryStarted(const std::string& name, int32_t) override { events.push_back("start " + name); }
+  void BytesWritten(int64_t count) override {
+    ++pieces;
+    written += count;
+  }
+  void EntryWhole(const FileIdentity& file) override { whole = file; }
+  void EntryPlaced(const std::string& path) override {
+    events.push_back("placed " + path);
+    placed_identity = File::OpenDenyWrite(path).Identity();
+  }
+  void ContainerConsumed(int64_t bytes) override {
+    EXPECT_GE(bytes, consumed);  // never backwards
+    consumed = bytes;
+  }
+  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
+
+  int stop_after;
+  int pieces = 0;
+  int64_t written = 0, consumed = 0;
+  std::vector<std::string> events;
+  FileIdentity whole, placed_identity;
+};
+
+struct RecordingWrite : WriteProgress {
+  explicit RecordingWrite(int stop_after) : stop_after(stop_after) {}
+  void BytesWritten(int64_t count) override {
+    ++pieces;
+    written += count;
+  }
+  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
+  int stop_after;
+  int pieces = 0;
+  int64_t written = 0;
+};
+
+TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
+  std::string large = RandomBytes(3 * 61440 + 7, 4);
+  std::string bytes = ContainerBuilder()
+                          .Entry("GlintframeInst.exe", large)
+                          .Entry("empty", "")
+                          .Entry("text.txt", std::string(100000, 't'))
+                          .Bytes();
+  RecordingProgress progress;
+  ExpectFinished(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), &progress));
+  EXPECT_EQ(ReadFileBytes(Output("GlintframeInst.exe")), large);
+  EXPECT_EQ(ReadFileBytes(Output("empty")), "");
+  EXPECT_EQ(ReadFileBytes(Output("text.txt")), std::string(100000, 't'));
+  EXPECT_EQ(progress.written, static_cast<int64_t>(large.size() + 100000));
+  // Consumed counts what was decoded; the last stream ends the container.
+  EXPECT_EQ(progress.consumed, static_cast<int64_t>(bytes.size()));
+  std::string prefix = Target().back() == '\\' ? Target() : Target() + '\\';
+  std::vector<std::string> expected = {"start GlintframeInst.exe",
+                                       "placed " + prefix + "GlintframeInst.exe", "start empty",
+                                       "placed " + prefix + "empty", "start text.txt",
+                                       "placed " + prefix + "text.txt"};
+  EXPECT_EQ(progress.events, expected);
+  // The identity reported while the file was open is the placed file's.
+  EXPECT_EQ(progress.whole, progress.placed_identity);
+}
+
+TEST_F(UnpackTest, MemoryContainerDamageIsReportedAsFromAFile) {
+  std::string bytes = ContainerBuilder().Entry("f", "data").Bytes();
+  bytes.resize(bytes.size() - 3);  // ends inside the stream
+  ExpectFailed(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), nullptr),
+               kStreamReadError);
+}
+
+// The payload as it lies in the program's file: other bytes before and after.
+TEST_F(UnpackTest, ContainerInsideAnotherFileUnpacksAsItsOwnFileDoes) {
+  std::string large = RandomBytes(2 * kInputBlockSize + 17, 8);  // stored: spans blocks
+  std::string bytes = ContainerBuilder().Entry("a.bin", large, 0).Entry("b.txt", "bee").Bytes();
+  std::string program = source_.Path("program.exe");
+  std::string before = RandomBytes(1000, 9), after = RandomBytes(70000, 10);
+  WriteFileBytes(program, before + bytes + after);
+  PayloadInFile payload{program, static_cast<int64_t>(before.size()),
+                        static_cast<int64_t>(bytes.size())};
+  RecordingProgress progress;
+  ExpectFinished(UnpackContainer(payload, Target(), &progress));
+  EXPECT_EQ(ReadFileBytes(Output("a.bin")), large);
+  EXPECT_EQ(ReadFileBytes(Output("b.txt")), "bee");
+  EXPECT_EQ(progress.consumed, static_cast<int64_t>(bytes.size()));
+
+  // The slice ends where the container does, whatever follows in the file.
+  payload.size -= 5;
+  ExpectFailed(UnpackContainer(payload, target_.Path("short"), nullptr), kStreamReadError);
+
+  RecordingWrite write(-1);
+  WritePayloadContainer(PayloadInFile{program, static_cast<int64_t>(before.size()),
+                                      static_cast<int64_t>(bytes.size())},
+                        ContainerPath(), write);
+  EXPECT_EQ(ReadFileBytes(ContainerPath()), bytes);
+  PayloadInFile past_the_end{program, static_cast<int64_t>(before.size() + bytes.size()),
+                             static_cast<int64_t>(after.size() + 1)};
+  EXPECT_THROW(WritePayloadContainer(past_the_end, source_.Path("cut.dat"), write), EReadError);
+}
+
+TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
+  std::string large = RandomBytes(4 * 61440, 5);
+  std::string bytes = ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
+  RecordingProgress progress(2);  // "first.txt" is one piece, then one of big.bin
+  ExpectFailed(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), &progress),
+               kOperationAborted);
+  EXPECT_EQ(ReadFileBytes(Output("first.txt")), "whole");  // what is whole stays
+  EXPECT_FALSE(Exists("big.bin"));
+}
+
+TEST(WritePayloadContainerTest, InPiecesWritesTheSameFile) {
+  ScratchDir dir;
+  std::string path = dir.Path("install.dat");
+  std::string payload = RandomBytes((1 << 20) + 5, 6);  // four pieces of 256 KiB and the rest
+  RecordingWrite progress(-1);
+  WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress);
+  EXPECT_EQ(ReadFileBytes(path), payload);
+  EXPECT_EQ(progress.written, static_cast<int64_t>(payload.size()));
+  EXPECT_EQ(progress.pieces, 5);
+}
+
+TEST(WritePayloadContainerTest, StoppedWritingRemovesItsUnfinishedFile) {
+  ScratchDir dir;
+  std::string path = dir.Path("install.dat");
+  std::string payload = RandomBytes(1 << 20, 7);
+  RecordingWrite progress(1);
+  EXPECT_THROW(WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress),
+               EInOutError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -13,6 +13,18 @@
 //                                   Install button shows, the window goes or
 //                                   MS pass; prints the longest round trip
 //                                   and when the button showed
+//   kelvo-window-probe bar MS [FILE SIZE]...
+//                                   waits up to MS for the window, then
+//                                   samples the progress bar until the
+//                                   Install button shows, the window goes or
+//                                   MS pass; prints the distinct positions,
+//                                   how often the bar went backwards, and how
+//                                   often it stood full while a FILE did not
+//                                   yet have its SIZE in bytes
+//   kelvo-window-probe tamper FILE  opens FILE for writing, renames it (and
+//                                   back) and deletes it, as another program
+//                                   could; prints each step's error code
+//                                   (0: it worked)
 //   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
 //                                   as the title bar's close button does)
 //   kelvo-window-probe wait         does nothing until it is ended from
@@ -212,6 +224,85 @@ int SampleProgress(DWORD timeout_ms) {
   return 0;
 }
 
+struct ExpectedFile {
+  std::wstring path;
+  uint64_t size;
+};
+
+bool HasSize(const ExpectedFile& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!::GetFileAttributesExW(file.path.c_str(), GetFileExInfoStandard, &data)) return false;
+  return ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == file.size;
+}
+
+std::wstring Wide(const char* text) {
+  int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(length > 0 ? length : 1, L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
+// The bar as the work drives it: its positions in order, and whether it
+// ever stood at its maximum before the files were whole.
+int SampleBar(DWORD timeout_ms, const std::vector<ExpectedFile>& files) {
+  DWORD start = ::GetTickCount();
+  auto time_left = [&] { return ::GetTickCount() - start < timeout_ms; };
+  HWND setup = nullptr;
+  while (!(setup = FindSetupWindow()) && time_left()) ::Sleep(5);
+  if (!setup) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  HWND run = nullptr;
+  std::vector<int> seen;
+  int backwards = 0, full_early = 0, samples = 0;
+  while (::IsWindow(setup) && time_left()) {
+    // Whether the window is ready is read before the bar, so the last
+    // sample shows the bar as the ready state left it.
+    HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
+    run = ::GetDlgItem(setup, kelvo::kInstallButtonId);
+    bool ready = run && ::IsWindowVisible(run);
+    DWORD_PTR position = 0, high = 0;
+    if (Send(bar, PBM_GETPOS, 0, 0, &position) && Send(bar, PBM_GETRANGE, FALSE, 0, &high)) {
+      int now = static_cast<int>(position);
+      ++samples;
+      if (!seen.empty() && now < seen.back()) ++backwards;
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      if (now == static_cast<int>(high)) {
+        for (const ExpectedFile& file : files)
+          if (!HasSize(file)) ++full_early;
+      }
+    }
+    if (ready) break;
+    ::Sleep(5);
+  }
+  std::printf("found=1\nready=%d\nsamples=%d\nbackwards=%d\nfull_early=%d\npositions=",
+              run && ::IsWindowVisible(run) ? 1 : 0, samples, backwards, full_early);
+  for (size_t i = 0; i < seen.size(); ++i) std::printf(i ? " %d" : "%d", seen[i]);
+  std::printf("\n");
+  return 0;
+}
+
+DWORD ErrorOf(bool worked) { return worked ? 0 : ::GetLastError(); }
+
+// What another program could do to FILE; the setup program's hold must
+// refuse all of it with a sharing violation (32).
+int Tamper(const char* path) {
+  std::wstring file = Wide(path);
+  std::wstring moved = file + L".moved";
+  HANDLE writer = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::printf("write=%lu\n", ErrorOf(writer != INVALID_HANDLE_VALUE));
+  if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+  bool renamed = ::MoveFileExW(file.c_str(), moved.c_str(), 0) != 0;
+  std::printf("rename=%lu\n", ErrorOf(renamed));
+  if (renamed) ::MoveFileExW(moved.c_str(), file.c_str(), 0);
+  std::printf("delete=%lu\n", ErrorOf(::DeleteFileW(file.c_str()) != 0));
+  return 0;
+}
+
 // Seconds since 1970 on the system clock, the clock the Linux side reads
 // too, so that its start times and the probe's times compare.
 double UnixTimeNow() {
@@ -297,6 +388,13 @@ int main(int argc, char** argv) {
     result = SampleProgress(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
   } else if (command == "latency") {
     result = MeasureLatency(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
+  } else if (command == "bar") {
+    std::vector<ExpectedFile> files;
+    for (int i = 3; i + 1 < argc; i += 2)
+      files.push_back({Wide(argv[i]), std::strtoull(argv[i + 1], nullptr, 10)});
+    result = SampleBar(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000, files);
+  } else if (command == "tamper" && argc > 2) {
+    result = Tamper(argv[2]);
   } else if (command == "close") {
     result = Close();
   } else if (command == "wait") {
@@ -304,7 +402,8 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
-                 "[state | progress MS | latency MS | close | wait]\n");
+                 "[state | progress MS | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
+                 " close | wait]\n");
   }
   std::fflush(stdout);
   return result;

@@ -1,0 +1,140 @@
+#include "setup/extraction.h"
+
+#include <algorithm>
+
+#include "base/exception.h"
+#include "base/file.h"
+#include "base/messages.h"
+#include "payload/container.h"
+#include "process/image_name.h"
+
+namespace kelvo {
+namespace {
+
+constexpr char kInstallerReplaced[] = "The file \"%s\" was replaced while it was unpacked";
+
+class ContainerWatch : public WriteProgress {
+ public:
+  ContainerWatch(const std::atomic<bool>& stop, std::atomic<int64_t>& written)
+      : stop_(stop), written_(written) {}
+  void BytesWritten(int64_t count) override { written_ += count; }
+  bool StopRequested() override { return stop_; }
+
+ private:
+  const std::atomic<bool>& stop_;
+  std::atomic<int64_t>& written_;
+};
+
+}  // namespace
+
+// Watches the unpacking and holds the installer once it has its name. The
+// hold is a handle that reads and lets others only read: the loader's own
+// open for reading and executing still works, elevated or not, while any
+// open for writing or deleting (a rename needs that too) fails.
+class InstallerKeeper : public UnpackProgress {
+ public:
+  InstallerKeeper(std::string target_dir, std::string installer_path,
+                  const std::atomic<bool>& stop, std::atomic<int64_t>& consumed)
+      : target_dir_(std::move(target_dir)),
+        installer_path_(std::move(installer_path)),
+        stop_(stop),
+        consumed_(consumed) {}
+
+  void EntryStarted(const std::string& name, int32_t) override {
+    // A later entry of the same name replaces the file, so the hold on the
+    // earlier one must not stand in its way.
+    if (hold_ && IsInstaller(target_dir_ + name)) hold_.reset();
+  }
+  void BytesWritten(int64_t) override {}
+  void EntryWhole(const FileIdentity& file) override { written_ = file; }
+  void EntryPlaced(const std::string& path) override {
+    if (!IsInstaller(path)) return;
+    auto hold = std::make_unique<File>(File::OpenDenyWrite(path));
+    // Between the rename and the hold another program could have put a
+    // file of its own under the name: hold only the file that was written.
+    if (hold->Identity() != written_)
+      throw EInOutError(FormatText(kInstallerReplaced, {path}));
+    hold_ = std::move(hold);
+  }
+  void ContainerConsumed(int64_t bytes) override { consumed_ = bytes; }
+  bool StopRequested() override { return stop_; }
+
+ private:
+  // By name, or, for other spellings of it, by the file it names.
+  bool IsInstaller(const std::string& path) const {
+    return AsciiUpper(path) == AsciiUpper(installer_path_) || IsSameFile(path, installer_path_);
+  }
+
+  std::string target_dir_;
+  std::string installer_path_;
+  const std::atomic<bool>& stop_;
+  std::atomic<int64_t>& consumed_;
+  FileIdentity written_;
+  std::unique_ptr<File> hold_;  // the unpacking's thread sets it; it goes after the join
+};
+
+Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
+                       const std::string& container_path,
+                       const std::string& target_dir, const std::string& installer_path,
+                       HWND notify, UINT written_message, UINT unpacked_message)
+    : payload_(payload),
+      payload_in_file_(PayloadFileRange(payload, program_path)),
+      written_message_(written_message),
+      unpacked_message_(unpacked_message),
+      keeper_(std::make_unique<InstallerKeeper>(target_dir, installer_path, stop_, consumed_)) {
+  container_job_ = std::make_unique<BackgroundJob<bool>>(
+      [this, container_path] {
+        ContainerWatch watch(stop_, written_);
+        if (payload_in_file_.offset >= 0) {
+          WritePayloadContainer(payload_in_file_, container_path, watch);
+        } else {
+          WritePayloadContainer(payload_, container_path, watch);
+        }
+        container_whole_ = true;
+        return true;
+      },
+      notify, written_message);
+  unpack_job_ = std::make_unique<BackgroundJob<bool>>(
+      [this, target_dir] {
+        UnpackResult result = payload_in_file_.offset >= 0
+                                  ? UnpackContainer(payload_in_file_, target_dir, keeper_.get())
+                                  : UnpackContainer(payload_, target_dir, keeper_.get());
+        if (!result.finished) throw Exception(result.error);
+        unpacked_whole_ = true;
+        return true;
+      },
+      notify, unpacked_message);
+}
+
+Extraction::~Extraction() {
+  Stop();
+  container_job_.reset();
+  unpack_job_.reset();
+}
+
+void Extraction::OnJobEnded(UINT message) {
+  std::unique_ptr<BackgroundJob<bool>>& job =
+      message == written_message_ ? container_job_ : unpack_job_;
+  if (!job) return;
+  auto ended = std::move(job);
+  try {
+    ended->Take();
+  } catch (...) {
+    if (!error_) error_ = std::current_exception();
+  }
+}
+
+void Extraction::RaiseError() const {
+  if (error_) std::rethrow_exception(error_);
+}
+
+int Extraction::Progress(int scale) const {
+  if (container_whole_ && unpacked_whole_) return scale;
+  int64_t size = static_cast<int64_t>(payload_.size);
+  if (size == 0) return 0;
+  int64_t done = std::min<int64_t>(written_, size) + std::min<int64_t>(consumed_, size);
+  int64_t scaled = done * scale / (2 * size);
+  return static_cast<int>(std::min<int64_t>(scaled, scale - 1));
+}
+
+}  // namespace kelvo
