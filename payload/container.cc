@@ -7,6 +7,7 @@
 #include "base/exception.h"
 #include "base/file.h"
 #include "base/messages.h"
+#include "payload/container_messages.h"
 #include "base/path.h"
 #include "base/replacement_file.h"
 #include "base/system.h"

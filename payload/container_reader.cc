@@ -4,6 +4,7 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "payload/container_messages.h"
 
 namespace kelvo {
 namespace {
@@ -300,7 +301,7 @@ void ContainerReader::DecodeEntry(const EntryHeader& entry, const PieceSink& sin
     left -= piece.size();
   }
   decoder.Fill(piece.data(), left);
-  if (!decoder.Finish()) throw EZDecompressionError(FormatText(kEntryDataTooLong, {entry.name}));
+  if (!decoder.Finish()) throw EInvalidEntry(FormatText(kEntryDataTooLong, {entry.name}));
   if (left > 0) sink(piece.data(), left);
   decoder.GiveBackReadAhead();
 }

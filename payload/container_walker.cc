@@ -11,7 +11,7 @@ namespace {
 std::string Reason(const Exception& error, bool embedded) {
   if (dynamic_cast<const EReadError*>(&error))
     return embedded ? "the payload ends inside it" : "the container ends inside it";
-  if (dynamic_cast<const EZDecompressionError*>(&error) && error.Message() == kDecompressionError)
+  if (dynamic_cast<const EZDecompressionError*>(&error))
     return "its compressed data is corrupt (bad zlib stream or Adler-32 check value)";
   return error.Message();
 }

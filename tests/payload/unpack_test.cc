@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "payload/container_messages.h"
 #include "payload/container.h"
 #include "payload/container_reader.h"
 #include "payload/payload.h"
