@@ -33,8 +33,8 @@ class ContainerWatch : public WriteProgress {
 // open for writing or deleting (a rename needs that too) fails.
 class InstallerKeeper : public UnpackProgress {
  public:
-  InstallerKeeper(std::string target_dir, std::string installer_path,
-                  const std::atomic<bool>& stop, std::atomic<int64_t>& consumed)
+  InstallerKeeper(std::string target_dir, std::string installer_path, const std::atomic<bool>& stop,
+                  std::atomic<int64_t>& consumed)
       : target_dir_(std::move(target_dir)),
         installer_path_(std::move(installer_path)),
         stop_(stop),
@@ -50,10 +50,10 @@ class InstallerKeeper : public UnpackProgress {
   void EntryPlaced(const std::string& path) override {
     if (!IsInstaller(path)) return;
     auto hold = std::make_unique<File>(File::OpenDenyWrite(path));
-    // Between the rename and the hold another program could have put a
-    // file of its own under the name: hold only the file that was written.
-    if (hold->Identity() != written_)
-      throw EInOutError(FormatText(kInstallerReplaced, {path}));
+    // Between the unpacking's letting go of the file and this hold another
+    // program could have put a file of its own under the name: hold only
+    // the file that was written.
+    if (hold->Identity() != written_) throw EInOutError(FormatText(kInstallerReplaced, {path}));
     hold_ = std::move(hold);
   }
   void ContainerConsumed(int64_t bytes) override { consumed_ = bytes; }
@@ -74,9 +74,9 @@ class InstallerKeeper : public UnpackProgress {
 };
 
 Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
-                       const std::string& container_path,
-                       const std::string& target_dir, const std::string& installer_path,
-                       HWND notify, UINT written_message, UINT unpacked_message)
+                       const std::string& container_path, const std::string& target_dir,
+                       const std::string& installer_path, HWND notify, UINT written_message,
+                       UINT unpacked_message)
     : payload_(payload),
       payload_in_file_(PayloadFileRange(payload, program_path)),
       written_message_(written_message),
@@ -113,19 +113,20 @@ Extraction::~Extraction() {
 }
 
 void Extraction::OnJobEnded(UINT message) {
-  std::unique_ptr<BackgroundJob<bool>>& job =
-      message == written_message_ ? container_job_ : unpack_job_;
+  bool written = message == written_message_;
+  std::unique_ptr<BackgroundJob<bool>>& job = written ? container_job_ : unpack_job_;
   if (!job) return;
   auto ended = std::move(job);
   try {
     ended->Take();
   } catch (...) {
-    if (!error_) error_ = std::current_exception();
+    (written ? container_error_ : unpack_error_) = std::current_exception();
   }
 }
 
 void Extraction::RaiseError() const {
-  if (error_) std::rethrow_exception(error_);
+  if (container_error_) std::rethrow_exception(container_error_);
+  if (unpack_error_) std::rethrow_exception(unpack_error_);
 }
 
 int Extraction::Progress(int scale) const {

@@ -33,9 +33,9 @@ class Extraction {
   // to `notify` when it has ended. Raises EOSError when no thread can be
   // started.
   Extraction(const PayloadView& payload, const std::string& program_path,
-             const std::string& container_path,
-             const std::string& target_dir, const std::string& installer_path, HWND notify,
-             UINT written_message, UINT unpacked_message);
+             const std::string& container_path, const std::string& target_dir,
+             const std::string& installer_path, HWND notify, UINT written_message,
+             UINT unpacked_message);
   // Stops the jobs and waits for them; the installer is let go.
   ~Extraction();
   Extraction(const Extraction&) = delete;
@@ -44,8 +44,9 @@ class Extraction {
   // The job whose message `message` is has ended; call once per message.
   void OnJobEnded(UINT message);
   bool Ended() const { return container_job_ == nullptr && unpack_job_ == nullptr; }
-  bool Failed() const { return error_ != nullptr; }
-  // Raises the first job's error, once Ended().
+  bool Failed() const { return container_error_ || unpack_error_; }
+  // Raises the error of install.dat's writing, else that of the unpacking
+  // (both fail alike in a folder that cannot be written), once Ended().
   void RaiseError() const;
 
   // Asks both jobs to stop; each does within one piece and removes its
@@ -65,7 +66,8 @@ class Extraction {
   std::atomic<int64_t> consumed_{0};  // container bytes unpacked
   std::atomic<bool> container_whole_{false};
   std::atomic<bool> unpacked_whole_{false};
-  std::exception_ptr error_;
+  std::exception_ptr container_error_;
+  std::exception_ptr unpack_error_;
   UINT written_message_;
   UINT unpacked_message_;
   std::unique_ptr<InstallerKeeper> keeper_;  // outlives the unpacking job

@@ -160,9 +160,8 @@ void SetupWindow::StartExtraction() {
     PayloadView payload = LocatePayload();
     extraction_ = std::make_unique<Extraction>(
         payload, inputs_.executable_path, inputs_.target_dir + product_.container_file_name,
-        inputs_.target_dir,
-        inputs_.target_dir + product_.installer_file_name, Handle(), kContainerWrittenMessage,
-        kUnpackedMessage);
+        inputs_.target_dir, inputs_.target_dir + product_.installer_file_name, Handle(),
+        kContainerWrittenMessage, kUnpackedMessage);
   } catch (...) {
     extraction_start_error_ = std::current_exception();
   }

@@ -11,9 +11,10 @@
 #   reference  md5sum of the setup program + cp of its container + a plain
 #              zlib inflate of that container: the work the program does,
 #              without window, bar or Wine, timed in the same run with the
-#              same clock. The ratio ready/reference includes the progress
-#              bar's fixed 1.9 s (18 steps and the tick that starts the
-#              extraction), so it shrinks as the payload grows.
+#              same clock. The ratio ready/reference includes Wine's
+#              start and the bar's least 1.9 s (the ready state comes no
+#              earlier than its 19th tick, however fast the work), so it
+#              shrinks as the payload grows.
 # Each payload is an installer of random and repeated 1 MiB blocks in turn
 # (about half compressible), wrapped once; times are medians of the runs,
 # the longest unanswered wait is the worst of them.
