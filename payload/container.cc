@@ -78,7 +78,7 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
     if (progress && progress->StopRequested()) throw EAbort(kOperationAborted);
     output->Output().WriteAll(data, count);
     if (!progress) return;
-    progress->BytesWritten(static_cast<int64_t>(count));
+    progress->EntryBytesDone(static_cast<int64_t>(count));
     progress->ContainerConsumed(reader.Position());
   });
   if (progress) progress->EntryWhole(output->Output().Identity());
@@ -106,7 +106,7 @@ class DeferredPlacement : public ContainerVisitor {
     File& output = outputs_.back()->Output();
     return [&output, progress = progress_](const unsigned char* data, size_t count) {
       output.WriteAll(data, count);
-      if (progress) progress->BytesWritten(static_cast<int64_t>(count));
+      if (progress) progress->EntryBytesDone(static_cast<int64_t>(count));
     };
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "payload/container_progress.h"
 #include "payload/payload.h"
 
 namespace kelvo {
@@ -29,10 +30,7 @@ UnpackResult UnpackContainer(const std::string& container_path,
 
 // Observer of the unpacking's progress, for the container tool and the
 // setup program. Called on the unpacking's thread.
-struct UnpackProgress {
-  virtual ~UnpackProgress() = default;
-  virtual void EntryStarted(const std::string& name, int32_t size) = 0;
-  virtual void BytesWritten(int64_t count) = 0;
+struct UnpackProgress : ContainerProgress {
   // The entry's data is whole in its file, identified by `file` while the
   // unpacking still has it open; EntryPlaced follows.
   virtual void EntryWhole(const FileIdentity& /*file*/) {}

@@ -116,7 +116,7 @@ void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress*
   };
   auto write = [&](const unsigned char* data, size_t count) { output.WriteAll(data, count); };
   auto done = [&](int64_t count) {
-    if (progress) progress->BytesRead(count);
+    if (progress) progress->EntryBytesDone(count);
   };
   ParallelDeflate(size, read, write, jobs, done);
   // The size was taken when packing began; a file still being written (or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "payload/container_progress.h"
 
 namespace kelvo {
 
@@ -16,11 +17,7 @@ struct PackInput {
   std::string entry_name;  // name stored in the container
 };
 
-struct PackProgress {
-  virtual ~PackProgress() = default;
-  virtual void EntryStarted(const std::string& name, int64_t size) = 0;
-  virtual void BytesRead(int64_t count) = 0;
-};
+using PackProgress = ContainerProgress;
 
 // The entry name for "FILE" or "FILE=NAME": NAME, or FILE's base name. An
 // argument that names an existing file is a FILE, '=' and all; otherwise

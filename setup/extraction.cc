@@ -40,12 +40,12 @@ class InstallerKeeper : public UnpackProgress {
         stop_(stop),
         consumed_(consumed) {}
 
-  void EntryStarted(const std::string& name, int32_t) override {
+  void EntryStarted(const std::string& name, int64_t) override {
     // A later entry of the same name replaces the file, so the hold on the
     // earlier one must not stand in its way.
     if (hold_ && IsInstaller(target_dir_ + name)) hold_.reset();
   }
-  void BytesWritten(int64_t) override {}
+  void EntryBytesDone(int64_t) override {}
   void EntryWhole(const FileIdentity& file) override { written_ = file; }
   void EntryPlaced(const std::string& path) override {
     if (!IsInstaller(path)) return;

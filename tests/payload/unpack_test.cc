@@ -337,8 +337,8 @@ TEST(WritePayloadContainerTest, UncreatableFileRaises) {
 // pieces when that is not negative.
 struct RecordingProgress : UnpackProgress {
   explicit RecordingProgress(int stop_after = -1) : stop_after(stop_after) {}
-  void EntryStarted(const std::string& name, int32_t) override { events.push_back("start " + name); }
-  void BytesWritten(int64_t count) override {
+  void EntryStarted(const std::string& name, int64_t) override { events.push_back("start " + name); }
+  void EntryBytesDone(int64_t count) override {
     ++pieces;
     written += count;
   }

@@ -18,7 +18,7 @@ namespace kelvo {
 // `seconds`.
 std::string ProgressLine(const std::string& name, int64_t done, int64_t size, double seconds);
 
-class TerminalProgress : public UnpackProgress, public PackProgress {
+class TerminalProgress : public UnpackProgress {
  public:
   // Silent when `quiet` or when stderr is not a terminal.
   explicit TerminalProgress(bool quiet);
@@ -26,10 +26,8 @@ class TerminalProgress : public UnpackProgress, public PackProgress {
   TerminalProgress& operator=(const TerminalProgress&) = delete;
   ~TerminalProgress() override { Erase(); }
 
-  void EntryStarted(const std::string& name, int32_t size) override { Start(name, size); }
   void EntryStarted(const std::string& name, int64_t size) override { Start(name, size); }
-  void BytesWritten(int64_t count) override { Advance(count); }
-  void BytesRead(int64_t count) override { Advance(count); }
+  void EntryBytesDone(int64_t count) override { Advance(count); }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -38,7 +38,7 @@ class EntryCollector : public ContainerVisitor {
     if (!progress_) return {};
     progress_->EntryStarted(entry.name, entry.size);
     return [progress = progress_](const unsigned char*, size_t count) {
-      progress->BytesWritten(static_cast<int64_t>(count));
+      progress->EntryBytesDone(static_cast<int64_t>(count));
     };
   }
   void EntryEnds(const WalkedEntry& entry) override { entries_.push_back(entry); }
