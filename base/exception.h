@@ -28,20 +28,20 @@ class EOSError : public Exception {
   unsigned long code_;
 };
 
+// Only the failures that some caller tells apart have a type of their own;
+// every other one is a plain Exception with its message.
+
 // Work given up on request (the program is closing).
 class EAbort : public Exception { using Exception::Exception; };
-class EOutOfMemory : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
-class EResNotFound : public Exception { using Exception::Exception; };
-class EStreamError : public Exception { using Exception::Exception; };
-class EFileStreamError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
-class EFOpenError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+// A file could not be created (a temporary name taken moves on to the next).
+class EFCreateError : public Exception { using Exception::Exception; };
+// A file could not be opened.
+class EFOpenError : public Exception { using Exception::Exception; };
+// Data ended early or could not be read (the container ends inside an entry).
+class EReadError : public Exception { using Exception::Exception; };
+// A write fell short; its message names the file (the walker passes it on).
+class EWriteError : public Exception { using Exception::Exception; };
 // A compressed stream is corrupt.
 class EZDecompressionError : public Exception { using Exception::Exception; };
-// A container entry that must not be unpacked (bad header field or name).
-class EInvalidEntry : public Exception { using Exception::Exception; };
 
 }  // namespace kelvo

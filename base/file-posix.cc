@@ -110,7 +110,7 @@ int64_t File::Size() {
 FileIdentity File::Identity() {
   struct stat info;
   if (::fstat(Descriptor(handle_.Get()), &info) != 0)
-    throw EInOutError(FileErrorMessage(kCannotOpenFile, path_, errno));
+    throw Exception(FileErrorMessage(kCannotOpenFile, path_, errno));
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 

@@ -121,7 +121,7 @@ int64_t File::Size() {
 FileIdentity File::Identity() {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &info))
-    throw EInOutError(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
+    throw Exception(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
   return {info.dwVolumeSerialNumber,
           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }

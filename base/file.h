@@ -69,7 +69,7 @@ class File {
   int64_t Seek(int64_t distance, SeekOrigin origin);
   // The file's size in bytes, or -1 on a failure.
   int64_t Size();
-  // The open file's identity; raises EInOutError on a failure.
+  // The open file's identity; raises Exception on a failure.
   FileIdentity Identity();
   void Close() { handle_.Reset(); }
 

@@ -30,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  kelvo::UnpackContainer(container.string(), target.string() + "/");
+  try {
+    kelvo::UnpackContainer(container.string(), target.string() + "/");
+  } catch (const kelvo::Exception&) {
+    // refused with a message: what bad input should get
+  }
   std::error_code ignored;
   std::filesystem::remove_all(target, ignored);
   return 0;

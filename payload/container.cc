@@ -26,7 +26,7 @@ bool IsRootOrDrive(const std::string& dir) {
 // Creates `dir` with every missing parent, outermost first. Failures show
 // later, when the first file cannot be created there.
 void ForceDirectories(std::string dir) {
-  if (dir.empty()) throw EInOutError(kUnableToCreateDirectory);
+  if (dir.empty()) throw Exception(kUnableToCreateDirectory);
   while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   if (IsRootOrDrive(dir) || DirectoryExists(dir)) return;
   size_t parent_end = LastDelimiter(dir, "\\/");
@@ -47,7 +47,7 @@ void RefuseLinkedSubdirectories(const std::string& prefix, const std::string& na
   for (size_t i = name.find_first_of("\\/"); i != std::string::npos;
        i = name.find_first_of("\\/", i + 1)) {
     if (IsLink(prefix + name.substr(0, i)))
-      throw EInvalidEntry(FormatText(kEntryThroughLink, {name, name.substr(0, i)}));
+      throw Exception(FormatText(kEntryThroughLink, {name, name.substr(0, i)}));
   }
 }
 
@@ -62,9 +62,9 @@ std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
   // By name as well: the container file may not exist yet when the setup
   // program unpacks from memory while it writes install.dat.
   if (IsSameFile(path, container_path) || NamesOneFile(path, container_path))
-    throw EInvalidEntry(FormatText(kEntryReplacesContainer, {name}));
+    throw Exception(FormatText(kEntryReplacesContainer, {name}));
   if (IsSameFile(path, ExecutablePath()))
-    throw EInvalidEntry(FormatText(kEntryReplacesProgram, {name}));
+    throw Exception(FormatText(kEntryReplacesProgram, {name}));
   return std::make_unique<ReplacementFile>(path);
 }
 
@@ -123,26 +123,21 @@ class DeferredPlacement : public ContainerVisitor {
   std::vector<std::unique_ptr<ReplacementFile>> outputs_;
 };
 
+// Lack of memory is told in the system's words like every other failure.
 template <class Unpack>
-UnpackResult Guarded(Unpack unpack) {
+void Guarded(Unpack unpack) {
   try {
     unpack();
-    return {};
-  } catch (const Exception& error) {
-    return {false, error.Message()};
   } catch (const std::bad_alloc&) {
-    return {false, kOutOfMemory};
-  } catch (...) {
-    return {false, kDecompressionError};
+    throw Exception(kOutOfMemory);
   }
 }
 
 }  // namespace
 
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir,
-                             UnpackProgress* progress) {
-  return Guarded([&] {
+void UnpackContainer(const std::string& container_path, const std::string& target_dir,
+                     UnpackProgress* progress) {
+  Guarded([&] {
     ForceDirectories(target_dir);
     File container = File::OpenExclusive(container_path);
     ContainerReader reader(container);
@@ -153,9 +148,9 @@ UnpackResult UnpackContainer(const std::string& container_path,
 // The setup program writes the same container as install.dat beside the
 // entries meanwhile: an entry of that name is refused like one that names
 // the container file.
-UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
-                             UnpackProgress* progress) {
-  return Guarded([&] {
+void UnpackContainer(const PayloadView& container, const std::string& target_dir,
+                     UnpackProgress* progress) {
+  Guarded([&] {
     ForceDirectories(target_dir);
     ContainerReader reader(container.data, container.size);
     std::string prefix = NamePrefix(target_dir);
@@ -163,9 +158,9 @@ UnpackResult UnpackContainer(const PayloadView& container, const std::string& ta
   });
 }
 
-UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
-                             UnpackProgress* progress) {
-  return Guarded([&] {
+void UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                     UnpackProgress* progress) {
+  Guarded([&] {
     ForceDirectories(target_dir);
     File file = File::OpenDenyWrite(container.path);
     ContainerReader reader(file, container.offset, container.size);
@@ -174,9 +169,8 @@ UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& 
   });
 }
 
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir) {
-  return UnpackContainer(container_path, target_dir, nullptr);
+void UnpackContainer(const std::string& container_path, const std::string& target_dir) {
+  UnpackContainer(container_path, target_dir, nullptr);
 }
 
 void UnpackWholeContainer(const std::string& container_path, const std::string& target_dir,

@@ -11,22 +11,16 @@
 
 namespace kelvo {
 
-// How an unpacking ended: finished, or stopped at the first error.
-struct UnpackResult {
-  bool finished = true;
-  std::string error;  // the first error's message when not finished
-};
-
 // Unpacks every entry of the container file `container_path` into
 // `target_dir`, creating the directory with its parents when missing. Each
 // entry is written to a temporary file beside its target and takes the
 // target's name only when whole, so no file is ever left half written under
 // an entry's name; a link with that name is replaced, never written
 // through. An entry that would replace the container itself or the running
-// program is refused. Never raises: the first error ends the unpacking,
-// entries placed before it stay, and the result tells the caller.
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir);
+// program is refused. The first error ends the unpacking and is raised as
+// an Exception with the message the user sees (lack of memory as "Out of
+// memory"); entries placed before it stay.
+void UnpackContainer(const std::string& container_path, const std::string& target_dir);
 
 // Observer of the unpacking's progress, for the container tool and the
 // setup program. Called on the unpacking's thread.
@@ -43,18 +37,17 @@ struct UnpackProgress : ContainerProgress {
   // removes the unfinished entry's file.
   virtual bool StopRequested() { return false; }
 };
-UnpackResult UnpackContainer(const std::string& container_path,
-                             const std::string& target_dir,
-                             UnpackProgress* progress);
+void UnpackContainer(const std::string& container_path, const std::string& target_dir,
+                     UnpackProgress* progress);
 
 // The same from a container held whole in memory (the mapped payload), so
 // that unpacking need not wait for the container file to be written.
-UnpackResult UnpackContainer(const PayloadView& container, const std::string& target_dir,
-                             UnpackProgress* progress);
+void UnpackContainer(const PayloadView& container, const std::string& target_dir,
+                     UnpackProgress* progress);
 // The same from where the container lies in a file (the payload in the
 // program's own file), read apart from whoever writes install.dat.
-UnpackResult UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
-                             UnpackProgress* progress);
+void UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                     UnpackProgress* progress);
 
 // The container tool's unpacking of a container from anywhere: the file
 // must be a container to its last byte (nothing may follow the last entry),

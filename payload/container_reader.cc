@@ -91,7 +91,7 @@ class StreamDecoder {
   StreamDecoder(ContainerInput& container, std::vector<unsigned char>& input)
       : container_(container), input_(input) {
     int rc = inflateInit(&stream_);
-    if (rc == Z_MEM_ERROR) throw EOutOfMemory(kOutOfMemory);
+    if (rc == Z_MEM_ERROR) throw Exception(kOutOfMemory);
     if (rc != Z_OK) throw EZDecompressionError(kDecompressionError);
   }
   StreamDecoder(const StreamDecoder&) = delete;
@@ -140,7 +140,7 @@ class StreamDecoder {
         Refill();
         return;
       case Z_MEM_ERROR:
-        throw EOutOfMemory(kOutOfMemory);
+        throw Exception(kOutOfMemory);
       default:  // not a zlib stream, a dictionary, bad codes, bad check value
         throw EZDecompressionError(kDecompressionError);
     }
@@ -279,15 +279,15 @@ EntryHeader ContainerReader::ReadEntryHeader() {
   EntryHeader entry;
   int32_t name_length = ReadInt32();
   if (name_length < 1)
-    throw EInvalidEntry(FormatText(kInvalidNameLength, {std::to_string(name_length)}));
+    throw Exception(FormatText(kInvalidNameLength, {std::to_string(name_length)}));
   if (size_ >= 0 && name_length > size_ - Position()) throw EReadError(kStreamReadError);
   entry.name.resize(static_cast<size_t>(name_length));
   ReadExact(entry.name.data(), entry.name.size());
   entry.size = ReadInt32();
   if (entry.size < 0)
-    throw EInvalidEntry(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
+    throw Exception(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
   if (!IsSafeEntryName(entry.name))
-    throw EInvalidEntry(UnsafeEntryNameMessage(entry.name));
+    throw Exception(UnsafeEntryNameMessage(entry.name));
   return entry;
 }
 
@@ -301,7 +301,7 @@ void ContainerReader::DecodeEntry(const EntryHeader& entry, const PieceSink& sin
     left -= piece.size();
   }
   decoder.Fill(piece.data(), left);
-  if (!decoder.Finish()) throw EInvalidEntry(FormatText(kEntryDataTooLong, {entry.name}));
+  if (!decoder.Finish()) throw Exception(FormatText(kEntryDataTooLong, {entry.name}));
   if (left > 0) sink(piece.data(), left);
   decoder.GiveBackReadAhead();
 }

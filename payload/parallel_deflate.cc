@@ -21,7 +21,7 @@ class RawDeflater {
  public:
   RawDeflater() {
     if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw EOutOfMemory(kOutOfMemory);
+      throw Exception(kOutOfMemory);
   }
   RawDeflater(const RawDeflater&) = delete;
   RawDeflater& operator=(const RawDeflater&) = delete;

@@ -19,7 +19,7 @@ struct PayloadView {
 };
 
 // Finds and loads the payload in the program's own module.
-// Raises EResNotFound ("Resource Marlune not found"). Windows only.
+// Raises Exception ("Resource Marlune not found"). Windows only.
 PayloadView LocatePayload();
 
 // The payload's bytes where they lie in a file: `size` bytes from `offset`.
@@ -49,7 +49,7 @@ struct WriteProgress {
 };
 
 // The same in pieces, so that `progress` sees it advance and can stop it. A
-// stopped writing removes its unfinished file and raises EInOutError.
+// stopped writing removes its unfinished file and raises EAbort.
 void WritePayloadContainer(const PayloadView& payload, const std::string& container_path,
                            WriteProgress& progress);
 // The same, read from where the payload lies in a file. Raises EFOpenError,

@@ -10,7 +10,7 @@ PayloadView LocatePayload() {
   HMODULE module = ::GetModuleHandleW(nullptr);
   HRSRC resource = ::FindResourceW(module, kPayloadResourceNameW, kPayloadResourceTypeW);
   HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-  if (!loaded) throw EResNotFound(FormatText(kResourceNotFound, {kPayloadResourceName}));
+  if (!loaded) throw Exception(FormatText(kResourceNotFound, {kPayloadResourceName}));
   return {::LockResource(loaded), ::SizeofResource(module, resource)};
 }
 

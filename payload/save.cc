@@ -30,7 +30,7 @@ void WriteInPieces(size_t size, ReadPiece read_piece, const std::string& contain
     if (progress.StopRequested()) {
       file.Close();
       RemoveFile(container_path);
-      throw EInOutError(kOperationAborted);
+      throw EAbort(kOperationAborted);
     }
     size_t count = std::min(kPieceSize, size - done);
     file.WriteAll(read_piece(done, count), count);

@@ -24,7 +24,7 @@ class OpenClipboardScope {
 // Moveable global memory holding `text` and its terminating NUL.
 HGLOBAL GlobalText(const std::string& text) {
   HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  if (!memory) throw EOutOfMemory(kOutOfMemory);
+  if (!memory) throw Exception(kOutOfMemory);
   std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
   ::GlobalUnlock(memory);
   return memory;

@@ -53,7 +53,7 @@ class InstallerKeeper : public UnpackProgress {
     // Between the unpacking's letting go of the file and this hold another
     // program could have put a file of its own under the name: hold only
     // the file that was written.
-    if (hold->Identity() != written_) throw EInOutError(FormatText(kInstallerReplaced, {path}));
+    if (hold->Identity() != written_) throw Exception(FormatText(kInstallerReplaced, {path}));
     hold_ = std::move(hold);
   }
   void ContainerConsumed(int64_t bytes) override { consumed_ = bytes; }
@@ -96,10 +96,11 @@ Extraction::Extraction(const PayloadView& payload, const std::string& program_pa
       notify, written_message);
   unpack_job_ = std::make_unique<BackgroundJob<bool>>(
       [this, target_dir] {
-        UnpackResult result = payload_in_file_.offset >= 0
-                                  ? UnpackContainer(payload_in_file_, target_dir, keeper_.get())
-                                  : UnpackContainer(payload_, target_dir, keeper_.get());
-        if (!result.finished) throw Exception(result.error);
+        if (payload_in_file_.offset >= 0) {
+          UnpackContainer(payload_in_file_, target_dir, keeper_.get());
+        } else {
+          UnpackContainer(payload_, target_dir, keeper_.get());
+        }
         unpacked_whole_ = true;
         return true;
       },

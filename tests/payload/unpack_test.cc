@@ -12,6 +12,7 @@
 #include "payload/container.h"
 #include "payload/container_reader.h"
 #include "payload/payload.h"
+#include "tests/payload/unpack_outcome.h"
 #include "tests/support/container_builder.h"
 #include "tests/support/scratch_dir.h"
 
@@ -30,7 +31,7 @@ class UnpackTest : public ::testing::Test {
  protected:
   UnpackResult Unpack(const std::string& container) {
     WriteFileBytes(ContainerPath(), container);
-    return UnpackContainer(ContainerPath(), Target());
+    return Unpacked(ContainerPath(), Target());
   }
   std::string ContainerPath() const { return source_.Path("install.dat"); }
   std::string Target() const { return target_.Dir(); }
@@ -106,7 +107,7 @@ TEST_F(UnpackTest, BackslashNamesASubdirectory) {
 TEST_F(UnpackTest, MissingTargetDirectoryIsCreatedWithItsParents) {
   std::string target = target_.Path("a") + "/b/c";  // no trailing separator
   WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f.txt", "x").Bytes());
-  ExpectFinished(UnpackContainer(ContainerPath(), target));
+  ExpectFinished(Unpacked(ContainerPath(), target));
   EXPECT_EQ(ReadFileBytes(target + "/f.txt"), "x");
 }
 
@@ -114,7 +115,7 @@ TEST_F(UnpackTest, NoEntriesWritesNothingButCreatesTheTarget) {
   for (int32_t count : {0, -1, INT32_MIN}) {
     std::string target = target_.Path("t" + std::to_string(count));
     WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f", "x").Count(count).Bytes());
-    ExpectFinished(UnpackContainer(ContainerPath(), target));
+    ExpectFinished(Unpacked(ContainerPath(), target));
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_TRUE(std::filesystem::is_empty(target));
   }
@@ -165,7 +166,7 @@ TEST_F(UnpackTest, DamagedEntryEndsTheUnpacking) {
     ContainerBuilder container;
     container.Entry("before.txt", "kept").Raw(damage.bytes, 1).Entry("after.txt", "never");
     WriteFileBytes(ContainerPath(), container.Bytes());
-    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()), damage.message);
+    ExpectFailed(Unpacked(ContainerPath(), target.Dir()), damage.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
     // No partial file under the entry's name, and no temporary left.
     EXPECT_EQ(target.Names(), std::vector<std::string>{"before.txt"});
@@ -192,7 +193,7 @@ TEST_F(UnpackTest, DamagedHeaderIsRefusedBeforeAnyFileIsCreated) {
     SCOPED_TRACE(c.label);
     ScratchDir target;
     WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("before.txt", "kept").Raw(c.bytes, 1).Bytes());
-    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()), c.message);
+    ExpectFailed(Unpacked(ContainerPath(), target.Dir()), c.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
     EXPECT_FALSE(std::filesystem::exists(target.Path("bad.txt")));
   }
@@ -251,7 +252,7 @@ TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
     std::filesystem::create_directory(target.Path("sub"));
     WriteFileBytes(ContainerPath(),
                    ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
-    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()),
+    ExpectFailed(Unpacked(ContainerPath(), target.Dir()),
                  FormatText(kEntryNameRefused, {c.name, c.reason}));
     EXPECT_EQ(target.Names(), (std::vector<std::string>{"first.txt", "sub"}));
     EXPECT_FALSE(IsSafeEntryName(c.name));
@@ -276,7 +277,7 @@ TEST_F(UnpackTest, NamesWithANulByteAreRefused) {
     std::filesystem::create_directory(target.Path("sub"));
     WriteFileBytes(ContainerPath(),
                    ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
-    ExpectFailed(UnpackContainer(ContainerPath(), target.Dir()),
+    ExpectFailed(Unpacked(ContainerPath(), target.Dir()),
                  "Entry name \"" + c.shown + "\" is absolute, leaves the target directory or holds a NUL byte");
     EXPECT_EQ(ReadFileBytes(target.Path("first.txt")), "1");
     std::vector<std::string> names;
@@ -303,12 +304,12 @@ TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
 }
 
 TEST_F(UnpackTest, MissingContainerOrTargetIsReported) {
-  UnpackResult missing = UnpackContainer(source_.Path("nothing.dat"), Target());
+  UnpackResult missing = Unpacked(source_.Path("nothing.dat"), Target());
   EXPECT_FALSE(missing.finished);
   EXPECT_EQ(missing.error.rfind("Cannot open file \"" + source_.Path("nothing.dat") + "\". ", 0), 0u)
       << missing.error;
   EXPECT_NE(missing.error.back(), '.');
-  ExpectFailed(UnpackContainer(ContainerPath(), ""), kUnableToCreateDirectory);
+  ExpectFailed(Unpacked(ContainerPath(), ""), kUnableToCreateDirectory);
 }
 
 TEST(WritePayloadContainerTest, ReplacesAnEarlierContainerWhole) {
@@ -380,7 +381,7 @@ TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
                           .Entry("text.txt", std::string(100000, 't'))
                           .Bytes();
   RecordingProgress progress;
-  ExpectFinished(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), &progress));
+  ExpectFinished(Unpacked(PayloadView{bytes.data(), bytes.size()}, Target(), &progress));
   EXPECT_EQ(ReadFileBytes(Output("GlintframeInst.exe")), large);
   EXPECT_EQ(ReadFileBytes(Output("empty")), "");
   EXPECT_EQ(ReadFileBytes(Output("text.txt")), std::string(100000, 't'));
@@ -400,7 +401,7 @@ TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
 TEST_F(UnpackTest, MemoryContainerDamageIsReportedAsFromAFile) {
   std::string bytes = ContainerBuilder().Entry("f", "data").Bytes();
   bytes.resize(bytes.size() - 3);  // ends inside the stream
-  ExpectFailed(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), nullptr),
+  ExpectFailed(Unpacked(PayloadView{bytes.data(), bytes.size()}, Target(), nullptr),
                kStreamReadError);
 }
 
@@ -414,14 +415,14 @@ TEST_F(UnpackTest, ContainerInsideAnotherFileUnpacksAsItsOwnFileDoes) {
   PayloadInFile payload{program, static_cast<int64_t>(before.size()),
                         static_cast<int64_t>(bytes.size())};
   RecordingProgress progress;
-  ExpectFinished(UnpackContainer(payload, Target(), &progress));
+  ExpectFinished(Unpacked(payload, Target(), &progress));
   EXPECT_EQ(ReadFileBytes(Output("a.bin")), large);
   EXPECT_EQ(ReadFileBytes(Output("b.txt")), "bee");
   EXPECT_EQ(progress.consumed, static_cast<int64_t>(bytes.size()));
 
   // The slice ends where the container does, whatever follows in the file.
   payload.size -= 5;
-  ExpectFailed(UnpackContainer(payload, target_.Path("short"), nullptr), kStreamReadError);
+  ExpectFailed(Unpacked(payload, target_.Path("short"), nullptr), kStreamReadError);
 
   RecordingWrite write(-1);
   WritePayloadContainer(PayloadInFile{program, static_cast<int64_t>(before.size()),
@@ -437,7 +438,7 @@ TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
   std::string large = RandomBytes(4 * 61440, 5);
   std::string bytes = ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
   RecordingProgress progress(2);  // "first.txt" is one piece, then one of big.bin
-  ExpectFailed(UnpackContainer(PayloadView{bytes.data(), bytes.size()}, Target(), &progress),
+  ExpectFailed(Unpacked(PayloadView{bytes.data(), bytes.size()}, Target(), &progress),
                kOperationAborted);
   EXPECT_EQ(ReadFileBytes(Output("first.txt")), "whole");  // what is whole stays
   EXPECT_FALSE(Exists("big.bin"));
@@ -460,7 +461,7 @@ TEST(WritePayloadContainerTest, StoppedWritingRemovesItsUnfinishedFile) {
   std::string payload = RandomBytes(1 << 20, 7);
   RecordingWrite progress(1);
   EXPECT_THROW(WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress),
-               EInOutError);
+               EAbort);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

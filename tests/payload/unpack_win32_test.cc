@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "base/system.h"
 #include "payload/container.h"
+#include "tests/payload/unpack_outcome.h"
 #include "tests/support/container_builder.h"
 #include "tests/support/scratch_dir.h"
 
@@ -31,7 +32,7 @@ TEST(UnpackWin32Test, ContainerHeldOpenElsewhereWritesNothing) {
   WriteFileBytes(container, ContainerBuilder().Entry("a.txt", "a").Bytes());
   FileHandle holder = HoldOpen(container);
   ASSERT_TRUE(holder);
-  UnpackResult result = UnpackContainer(container, target.Dir());
+  UnpackResult result = Unpacked(container, target.Dir());
   EXPECT_FALSE(result.finished);
   EXPECT_EQ(result.error, FormatText(kCannotOpenFile, {container,
                                                        TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
@@ -47,7 +48,7 @@ TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
   {
     FileHandle holder = HoldOpen(target.Path("held.txt"));
     ASSERT_TRUE(holder);
-    UnpackResult result = UnpackContainer(container, target.Dir());
+    UnpackResult result = Unpacked(container, target.Dir());
     EXPECT_FALSE(result.finished);
     // The entry is written beside it and cannot take its place.
     EXPECT_EQ(result.error.rfind("Cannot replace file \"" + target.Path("held.txt") + "\". ", 0), 0u)
@@ -70,7 +71,7 @@ TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
     ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "read-only files are writable here (Wine run by root)";
   }
-  UnpackResult result = UnpackContainer(container, target.Dir());
+  UnpackResult result = Unpacked(container, target.Dir());
   ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(result.finished);
   EXPECT_EQ(result.error.rfind("Cannot create file \"" + target.Path("ro.txt") + "\". ", 0), 0u)
