@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "payload/entry_names.h"
 
 namespace kelvo {
 
@@ -22,18 +23,6 @@ struct EntryHeader {
   int32_t size = 0;
 };
 
-// Why `name` cannot be unpacked as the file it names, in words that follow
-// "Entry name "...""; empty when it can. Refused: names that leave the
-// target directory (absolute, a drive, UNC, a ".." component), a NUL byte
-// (the system would end the name there), and what Windows reads as
-// something else than a plain file: device names (CON, NUL, COM1, ...,
-// also with an extension), a ':' (a stream of another file), one of <>"|?*
-// or a control character, a component ending in a dot or a space.
-std::string EntryNameProblem(const std::string& name);
-bool IsSafeEntryName(const std::string& name);
-
-// The refusal of an unsafe `name` with its reason, a NUL byte shown as \0.
-std::string UnsafeEntryNameMessage(const std::string& name);
 
 // Receives the decoded data of one entry, one piece at a time.
 using PieceSink = std::function<void(const unsigned char* data, size_t count)>;

@@ -1,11 +1,25 @@
-// Entry names that are different in a container but one file on the
-// system that unpacks it.
+// The rules for entry names: what cannot be unpacked as the file it names,
+// and names that are different in a container but one file on the system
+// that unpacks it.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace kelvo {
+
+// Why `name` cannot be unpacked as the file it names, in words that follow
+// "Entry name "...""; empty when it can. Refused: names that leave the
+// target directory (absolute, a drive, UNC, a ".." component), a NUL byte
+// (the system would end the name there), and what Windows reads as
+// something else than a plain file: device names (CON, NUL, COM1, ...,
+// also with an extension), a ':' (a stream of another file), one of <>"|?*
+// or a control character, a component ending in a dot or a space.
+std::string EntryNameProblem(const std::string& name);
+bool IsSafeEntryName(const std::string& name);
+
+// The refusal of an unsafe `name` with its reason, a NUL byte shown as \0.
+std::string UnsafeEntryNameMessage(const std::string& name);
 
 // Two entries whose names name one file on Windows, which compares names
 // without regard to case and reads '/' as '\'.
