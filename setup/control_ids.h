@@ -8,12 +8,11 @@
 // click on a button is a WM_LBUTTONDOWN and WM_LBUTTONUP inside it.
 #pragma once
 
+#include "ui/window_classes.h"
+
 namespace kelvo {
 
 inline constexpr wchar_t kSetupWindowClass[] = L"TFrmUnzipSoft";
-// The zero-size application window that carries the title for the task bar.
-inline constexpr wchar_t kApplicationWindowClass[] = L"TApplication";
-inline constexpr wchar_t kPictureButtonClass[] = L"TPictureButton";
 
 enum SetupControlId : int {
   kStatusLabelId = 1001,

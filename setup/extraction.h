@@ -19,7 +19,7 @@
 #include <string>
 
 #include "payload/payload.h"
-#include "setup/background_job.h"
+#include "ui/background_job.h"
 
 namespace kelvo {
 

@@ -6,11 +6,12 @@
 
 #include "base/path.h"
 #include "base/system.h"
-#include "setup/application.h"
 #include "setup/command_line.h"
 #include "setup/product.h"
+#include "setup/resource_ids.h"
 #include "setup/setup_window.h"
 #include "setup/single_instance.h"
+#include "ui/application.h"
 
 namespace kelvo {
 namespace {
@@ -46,7 +47,7 @@ void RunSetup() noexcept {
       SingleInstance::ActivateFirstWindow();
       return;
     }
-    Application application(kGlintframe.display_name);
+    Application application(kGlintframe.display_name, KELVO_IDI_APPLICATION);
     SetupWindow window(application, kGlintframe, std::move(inputs));
     application.CreateMainForm(window);
     application.Run();

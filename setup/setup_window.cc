@@ -8,7 +8,7 @@
 #include "payload/payload.h"
 #include "process/installer_launch.h"
 #include "process/terminate.h"
-#include "setup/clipboard.h"
+#include "ui/clipboard.h"
 #include "setup/control_ids.h"
 #include "setup/resource_ids.h"
 
@@ -48,7 +48,8 @@ constexpr Bounds kCancelButtonBounds = {458, 58, 51, 23};
 constexpr Bounds kProgressBarBounds = {0, 89, 560, 17};
 
 constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, 568,
-                                kReadyHeight,      kWindowColor,  kFontHeight};
+                                kReadyHeight,      kWindowColor,  kFontHeight,
+                                KELVO_IDI_APPLICATION};
 
 }  // namespace
 

@@ -18,12 +18,12 @@
 #include <memory>
 #include <string>
 
-#include "setup/application.h"
-#include "setup/background_job.h"
-#include "setup/controls.h"
+#include "ui/application.h"
+#include "ui/background_job.h"
+#include "ui/controls.h"
 #include "setup/extraction.h"
-#include "setup/form.h"
-#include "setup/picture_button.h"
+#include "ui/form.h"
+#include "ui/picture_button.h"
 #include "setup/product.h"
 
 namespace kelvo {

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "setup/control_ids.h"
-#include "setup/gdi.h"
+#include "ui/gdi.h"
 
 namespace {
 

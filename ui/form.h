@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "setup/gdi.h"
+#include "ui/gdi.h"
 
 namespace kelvo {
 
@@ -34,6 +34,7 @@ struct FormLayout {
   int left, top, width, height;  // outer bounds in pixels
   COLORREF color;                // background
   int font_height;               // character height in pixels
+  int icon_id;                   // the window's icon resource
 };
 
 class Form {

@@ -1,4 +1,4 @@
-#include "setup/application.h"
+#include "ui/application.h"
 
 #include <new>
 #include <vector>
@@ -6,8 +6,7 @@
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/unicode-win32.h"
-#include "setup/control_ids.h"
-#include "setup/resource_ids.h"
+#include "ui/window_classes.h"
 
 namespace kelvo {
 namespace {
@@ -53,10 +52,10 @@ int StartupShowCommand() {
 
 }  // namespace
 
-Application::Application(std::string title) : title_(std::move(title)) {
+Application::Application(std::string title, int icon_id) : title_(std::move(title)) {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterObjectWindowClass(kApplicationWindowClass, ObjectWindowProc<Application>,
-                            ::LoadIconW(instance, MAKEINTRESOURCEW(KELVO_IDI_APPLICATION)));
+                            ::LoadIconW(instance, MAKEINTRESOURCEW(icon_id)));
   // Zero-sized at the screen's centre: it only carries the title and icon
   // for the task bar, and message boxes centre over it.
   ::CreateWindowExW(0, kApplicationWindowClass, Widen(title_).c_str(),

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "setup/form.h"
-#include "setup/gdi.h"
+#include "ui/form.h"
+#include "ui/gdi.h"
 
 namespace kelvo {
 
@@ -16,7 +16,8 @@ class Application : public FormHost {
  public:
   // Creates the application window, which carries `title` for the task bar
   // and as the caption of every message box. Raises EOSError.
-  explicit Application(std::string title);
+  // `icon_id`: the program's icon resource, shown for it in the task bar.
+  Application(std::string title, int icon_id);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 

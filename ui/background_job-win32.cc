@@ -1,4 +1,4 @@
-#include "setup/background_job.h"
+#include "ui/background_job.h"
 
 #include "base/messages.h"
 

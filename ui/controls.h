@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "setup/gdi.h"
+#include "ui/gdi.h"
 
 namespace kelvo {
 

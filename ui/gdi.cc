@@ -1,4 +1,4 @@
-#include "setup/gdi.h"
+#include "ui/gdi.h"
 
 #include "base/messages.h"
 

@@ -1,4 +1,4 @@
-#include "setup/controls.h"
+#include "ui/controls.h"
 
 #include <commctrl.h>
 

@@ -1,9 +1,8 @@
-#include "setup/form.h"
+#include "ui/form.h"
 
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/unicode-win32.h"
-#include "setup/resource_ids.h"
 
 namespace kelvo {
 
@@ -28,7 +27,7 @@ void Form::Create() {
 void Form::CreateHandle() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   RegisterObjectWindowClass(layout_.class_name, ObjectWindowProc<Form>,
-                            ::LoadIconW(instance, MAKEINTRESOURCEW(KELVO_IDI_APPLICATION)));
+                            ::LoadIconW(instance, MAKEINTRESOURCEW(layout_.icon_id)));
   // Owned by the application window, so the task bar shows the
   // application's title instead of this window's caption.
   ::CreateWindowExW(0, layout_.class_name, Widen(layout_.caption).c_str(),

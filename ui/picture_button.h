@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include "setup/controls.h"
-#include "setup/gdi.h"
+#include "ui/controls.h"
+#include "ui/gdi.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "setup/clipboard.h"
+#include "ui/clipboard.h"
 
 #include <cstring>
 

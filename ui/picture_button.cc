@@ -1,4 +1,4 @@
-#include "setup/picture_button.h"
+#include "ui/picture_button.h"
 
 #include <windowsx.h>
 
@@ -9,7 +9,7 @@
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/system.h"
-#include "setup/control_ids.h"
+#include "ui/window_classes.h"
 
 namespace kelvo {
 namespace {
