@@ -71,7 +71,7 @@ wine_session_start
 
 # --- helpers ---------------------------------------------------------------
 
-probe() { "$root/scripts/wine-run" "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
+source "$root/scripts/setup-window"  # probe
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 largest_of() { printf '%s\n' "$@" | sort -g | tail -1; }

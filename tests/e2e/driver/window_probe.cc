@@ -398,6 +398,9 @@ int main(int argc, char** argv) {
   } else if (command == "close") {
     result = Close();
   } else if (command == "wait") {
+    // Says that it runs, so that a script need not guess how long a start takes.
+    std::puts("waiting");
+    std::fflush(stdout);
     for (;;) ::Sleep(INFINITE);
   } else {
     std::fprintf(stderr,
