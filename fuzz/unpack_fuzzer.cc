@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/exception.h"
 #include "payload/container.h"
 
 namespace {
