@@ -91,6 +91,27 @@ class Walker {
   ContainerReader reader_;
 };
 
+// Keeps the entries for the end, and tells `progress` (when given) of the
+// decoding as it would of an unpacking.
+class EntryCollector : public ContainerVisitor {
+ public:
+  explicit EntryCollector(ContainerProgress* progress) : progress_(progress) {}
+
+  PieceSink EntryBegins(const EntryHeader& entry) override {
+    if (!progress_) return {};
+    progress_->EntryStarted(entry.name, entry.size);
+    return [progress = progress_](const unsigned char*, size_t count) {
+      progress->EntryBytesDone(static_cast<int64_t>(count));
+    };
+  }
+  void EntryEnds(const WalkedEntry& entry) override { entries_.push_back(entry); }
+  std::vector<WalkedEntry> Take() { return std::move(entries_); }
+
+ private:
+  ContainerProgress* progress_;
+  std::vector<WalkedEntry> entries_;
+};
+
 }  // namespace
 
 ContainerRange WholeFileRange(File& file) {
@@ -106,6 +127,13 @@ ContainerRange WholeFileRange(File& file) {
 
 void WalkContainer(File& file, const ContainerRange& range, ContainerVisitor& visitor) {
   Walker(file, range, visitor).Walk();
+}
+
+std::vector<WalkedEntry> CollectEntries(File& file, const ContainerRange& range,
+                                        ContainerProgress* progress) {
+  EntryCollector collector(progress);
+  WalkContainer(file, range, collector);
+  return collector.Take();
 }
 
 }  // namespace kelvo

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/file.h"
+#include "payload/container_progress.h"
 #include "payload/container_reader.h"
 
 namespace kelvo {
@@ -46,5 +48,10 @@ ContainerRange WholeFileRange(File& file);
 // wrong and where (which entry, which offset); a fault in the first entry's
 // header says the file is not a container.
 void WalkContainer(File& file, const ContainerRange& range, ContainerVisitor& visitor);
+
+// WalkContainer that returns the entries once the whole walk has passed,
+// telling `progress` (when given) of the decoding as it goes.
+std::vector<WalkedEntry> CollectEntries(File& file, const ContainerRange& range,
+                                        ContainerProgress* progress = nullptr);
 
 }  // namespace kelvo

@@ -46,12 +46,7 @@ void PrintEntries(const std::vector<WalkedEntry>& entries) {
 int List(const std::string& container_path) {
   File container = File::OpenRegular(container_path);
   ContainerRange range = WholeFileRange(container);
-  struct Collector : ContainerVisitor {
-    void EntryEnds(const WalkedEntry& entry) override { entries.push_back(entry); }
-    std::vector<WalkedEntry> entries;
-  } collector;
-  WalkContainer(container, range, collector);
-  PrintEntries(collector.entries);
+  PrintEntries(CollectEntries(container, range));
   return 0;
 }
 

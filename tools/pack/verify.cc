@@ -28,27 +28,6 @@ ContainerRange FindPayload(File& file, const PeImage& image) {
   return {bytes.Offset(), bytes.Offset() + bytes.Size(), true};
 }
 
-// Keeps the entries for the end, and tells `progress` (when given) of the
-// decoding as it would of an unpacking.
-class EntryCollector : public ContainerVisitor {
- public:
-  explicit EntryCollector(UnpackProgress* progress) : progress_(progress) {}
-
-  PieceSink EntryBegins(const EntryHeader& entry) override {
-    if (!progress_) return {};
-    progress_->EntryStarted(entry.name, entry.size);
-    return [progress = progress_](const unsigned char*, size_t count) {
-      progress->EntryBytesDone(static_cast<int64_t>(count));
-    };
-  }
-  void EntryEnds(const WalkedEntry& entry) override { entries_.push_back(entry); }
-  std::vector<WalkedEntry> Take() { return std::move(entries_); }
-
- private:
-  UnpackProgress* progress_;
-  std::vector<WalkedEntry> entries_;
-};
-
 void CheckChecksum(File& file, const PeImage& image) {
   uint32_t stored = image.Checksum();
   if (stored == 0) return;  // not set: the loader never checks a program's
@@ -77,10 +56,9 @@ bool IsProgramWithoutPayload(const std::string& path) {
 std::vector<WalkedEntry> VerifySetupProgram(const std::string& path, UnpackProgress* progress) {
   File file = File::OpenRegular(path);
   PeImage image = PeImage::Read(file);
-  EntryCollector entries(progress);
-  WalkContainer(file, FindPayload(file, image), entries);
+  std::vector<WalkedEntry> entries = CollectEntries(file, FindPayload(file, image), progress);
   CheckChecksum(file, image);
-  return entries.Take();
+  return entries;
 }
 
 }  // namespace kelvo
