@@ -14,7 +14,8 @@
 #              same clock. The ratio ready/reference includes Wine's
 #              start and the bar's least 1.9 s (the ready state comes no
 #              earlier than its 19th tick, however fast the work), so it
-#              shrinks as the payload grows.
+#              shrinks as the payload grows. The last column leaves
+#              Wine's start out: the program's own time to ready.
 # Each payload is an installer of random and repeated 1 MiB blocks in turn
 # (about half compressible), wrapped once; times are medians of the runs,
 # the longest unanswered wait is the worst of them.
@@ -246,12 +247,12 @@ for mib in "${sizes[@]}"; do
   worst_own_start=$(largest_of "$worst_own_start" "$own_start")
   rows+=("$(awk -v mib="$mib" -v bytes="$setup_bytes" -v w="$window" -v wine="$wine_start" \
     -v own="$own_start" -v r="$ready" -v l="$latency" -v ref="$reference" 'BEGIN {
-      printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %7.2f s  %8d ms  %7.2f s  %8.1f",
-             mib, bytes / 1048576, w, wine, own, r, l, ref, r / ref }')")
+      printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %7.2f s  %8d ms  %7.2f s  %8.2f  %9.2f",
+             mib, bytes / 1048576, w, wine, own, r, l, ref, r / ref, (r - wine) / ref }')")
 done
 
 echo
-echo "payload      setup.exe    window = Wine + program  ready     unanswered  reference  ready/ref"
+echo "payload      setup.exe    window = Wine + program  ready     unanswered  reference  ready/ref  (ready-Wine)/ref"
 printf '%s\n' "${rows[@]}"
 echo
 awk -v own="$worst_own_start" -v l="$worst_latency" 'BEGIN {
