@@ -14,8 +14,10 @@
 #              same clock. The ratio ready/reference includes Wine's
 #              start and the bar's least 1.9 s (the ready state comes no
 #              earlier than its 19th tick, however fast the work), so it
-#              shrinks as the payload grows. The last column leaves
-#              Wine's start out: the program's own time to ready.
+#              shrinks as the payload grows;
+#   whole      until install.dat and the installer are whole on disk (the
+#              work without the bar's least 1.9 s; Wine's start included),
+#              watched from outside.
 # Each payload is an installer of random and repeated 1 MiB blocks in turn
 # (about half compressible), wrapped once; times are medians of the runs,
 # the longest unanswered wait is the worst of them.
@@ -118,15 +120,32 @@ PY
 }
 
 # The setup program SETUP around INSTALLER: wrapped around a 32-bit stub, or
-# a 64-bit build's program with its payload replaced.
+# a 64-bit build's program with its payload replaced. Sets container_bytes,
+# the size install.dat has when whole (wrap embeds the very container pack
+# makes).
 make_setup() {  # INSTALLER SETUP
+  "$pack" pack "$work/container.dat" "$1=GlintframeInst.exe" >/dev/null
+  container_bytes=$(stat -c %s "$work/container.dat")
   if [ "$(od -An -tx1 -j$(( $(od -An -tu4 -j60 -N4 "$stub") + 24 )) -N2 "$stub" | tr -d ' ')" = 0b01 ]; then
     "$pack" wrap "$stub" "$1" "$2" >/dev/null
   else
-    "$pack" pack "$work/container.dat" "$1=GlintframeInst.exe" >/dev/null
     python3 "$root/tests/e2e/repayload.py" "$linked" "$work/container.dat" "$2"
-    rm -f "$work/container.dat"
   fi
+  rm -f "$work/container.dat"
+}
+
+# Prints when the files in DIR are whole: the installer has its name (it
+# gets it only when whole) and install.dat its full size. Polls with bash's
+# own read timeout, so the watching forks nothing until the installer shows.
+print_when_whole() {  # DIR
+  local tick
+  exec {tick}<> <(:)
+  until [ -e "$1/GlintframeInst.exe" ] &&
+    [ "$(stat -c %s "$1/install.dat" 2>/dev/null)" = "$container_bytes" ]; do
+    read -r -t 0.005 -u "$tick" || true
+  done
+  exec {tick}<&-
+  echo "$EPOCHREALTIME"
 }
 
 # Wine's own start: a GUI program that only shows a window, from start to
@@ -144,7 +163,8 @@ wine_start_once() {
 }
 
 # One run of the setup program in the folder DIR: sets run_window,
-# run_ready (seconds from start) and run_latency, run_latency_at (ms).
+# run_ready, run_whole (seconds from start, to the ready state and to whole
+# files) and run_latency, run_latency_at (ms).
 run_setup() {  # DIR MIB
   local dir=$1 mib=$2 latency=$work/latency.txt t0 shown probe_pid setup_pid
   local limit_s=$((60 + mib / 10))
@@ -154,6 +174,9 @@ run_setup() {  # DIR MIB
   background+=("$probe_pid")
   for _ in $(seq 600); do grep -q '^waiting=1' "$latency" && break; sleep 0.05; done
   sync  # earlier runs' writes go to disk now, not during this one
+  print_when_whole "$dir" >"$work/whole.txt" &
+  local watcher=$!
+  background+=("$watcher")
   t0=$EPOCHREALTIME
   (cd "$dir" && exec "$root/scripts/wine-run" GlintframeSetup.exe) >"$work/setup.log" 2>&1 &
   setup_pid=$!
@@ -176,6 +199,12 @@ run_setup() {  # DIR MIB
   fi
   run_window=$(seconds_between "$t0" "$shown")
   run_ready=$(seconds_between "$t0" "$ready_at")
+  if wait_for_end "$watcher" 10; then
+    run_whole=$(seconds_between "$t0" "$(cat "$work/whole.txt")")
+  else
+    echo "bench-window: the $mib MiB setup program's files were not whole at its ready state" >&2
+    return 1
+  fi
   run_latency=$(tr -d '\r' <"$latency" | sed -n 's/^max_latency_ms=//p')
   run_latency_at=$(tr -d '\r' <"$latency" | sed -n 's/^max_latency_at_ms=//p')
   run_samples=$(tr -d '\r' <"$latency" | sed -n 's/^samples=//p')
@@ -217,16 +246,21 @@ for mib in "${sizes[@]}"; do
   make_installer "$installer" "$mib"
   make_setup "$installer" "$setup"
   setup_bytes=$(stat -c %s "$setup")
-  windows_s=() readies=() latencies=() references=()
+  windows_s=() readies=() wholes=() latencies=() references=()
   for run in $(seq "$runs"); do
+    # The previous run's files go before this run's sync: on some disks
+    # writing into space never freed since the last sync is several times
+    # slower (1 GiB by cp: 0.2 s after a delete, 1.9 s without one), and the
+    # reference below always writes after a delete.
+    [ "$run" -eq 1 ] || rm -rf "$work/run-$mib-$((run - 1))"
     dir=$work/run-$mib-$run
     mkdir "$dir"
     ln "$setup" "$dir/GlintframeSetup.exe"
     run_setup "$dir" "$mib"
-    windows_s+=("$run_window") readies+=("$run_ready") latencies+=("$run_latency")
-    printf '%5d MiB run %d: window %s s, ready %s s, longest unanswered %s ms (at %s ms, %s queries)\n' \
-      "$mib" "$run" "$run_window" "$run_ready" "$run_latency" "$run_latency_at" "$run_samples"
-    [ "$run" -eq 1 ] || rm -rf "$work/run-$mib-$((run - 1))"
+    windows_s+=("$run_window") readies+=("$run_ready") wholes+=("$run_whole")
+    latencies+=("$run_latency")
+    printf '%5d MiB run %d: window %s s, files whole %s s, ready %s s, longest unanswered %s ms (at %s ms, %s queries)\n' \
+      "$mib" "$run" "$run_window" "$run_whole" "$run_ready" "$run_latency" "$run_latency_at" "$run_samples"
   done
   last=$work/run-$mib-$runs
   cmp -s "$last/GlintframeInst.exe" "$installer" ||
@@ -240,19 +274,19 @@ for mib in "${sizes[@]}"; do
   done
   rm -rf "$last" "$work/reference" "$setup"
 
-  window=$(median "${windows_s[@]}") ready=$(median "${readies[@]}")
+  window=$(median "${windows_s[@]}") ready=$(median "${readies[@]}") whole=$(median "${wholes[@]}")
   latency=$(largest_of "${latencies[@]}") reference=$(median "${references[@]}")
   own_start=$(seconds_between "$wine_start" "$window")
   worst_latency=$(largest_of "$worst_latency" "$latency")
   worst_own_start=$(largest_of "$worst_own_start" "$own_start")
   rows+=("$(awk -v mib="$mib" -v bytes="$setup_bytes" -v w="$window" -v wine="$wine_start" \
-    -v own="$own_start" -v r="$ready" -v l="$latency" -v ref="$reference" 'BEGIN {
-      printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %7.2f s  %8d ms  %7.2f s  %8.2f  %9.2f",
-             mib, bytes / 1048576, w, wine, own, r, l, ref, r / ref, (r - wine) / ref }')")
+    -v own="$own_start" -v r="$ready" -v f="$whole" -v l="$latency" -v ref="$reference" 'BEGIN {
+      printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %6.2f s  %6.2f s  %8d ms  %7.2f s  %9.2f  %9.2f",
+             mib, bytes / 1048576, w, wine, own, f, r, l, ref, f / ref, r / ref }')")
 done
 
 echo
-echo "payload      setup.exe    window = Wine + program  ready     unanswered  reference  ready/ref  (ready-Wine)/ref"
+echo "payload      setup.exe    window = Wine + program  whole     ready     unanswered  reference  whole/ref  ready/ref"
 printf '%s\n' "${rows[@]}"
 echo
 awk -v own="$worst_own_start" -v l="$worst_latency" 'BEGIN {
