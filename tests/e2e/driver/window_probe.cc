@@ -4,10 +4,6 @@
 //
 //   kelvo-window-probe [state]      the window's state as key=value lines;
 //                                   exit code 1 when there is no setup window
-//   kelvo-window-probe progress MS  waits up to MS for the window, then
-//                                   samples the progress bar until the
-//                                   Install button shows, the window goes or
-//                                   MS pass; prints the distinct positions
 //   kelvo-window-probe latency MS   waits up to MS for the window, then sends
 //                                   it WM_NULL again and again until the
 //                                   Install button shows, the window goes or
@@ -194,36 +190,6 @@ int PrintState() {
   return 0;
 }
 
-// Samples the bar as often as the window answers and prints every position
-// that differs from the one before, in the order seen.
-int SampleProgress(DWORD timeout_ms) {
-  DWORD start = ::GetTickCount();
-  auto time_left = [&] { return ::GetTickCount() - start < timeout_ms; };
-  HWND setup = nullptr;
-  while (!(setup = FindSetupWindow()) && time_left()) ::Sleep(5);
-  if (!setup) {
-    std::printf("found=0\n");
-    return 1;
-  }
-  // The window exists before its controls do: look them up on every turn.
-  HWND run = nullptr;
-  std::vector<int> seen;
-  while (::IsWindow(setup) && time_left()) {
-    HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
-    run = ::GetDlgItem(setup, kelvo::kInstallButtonId);
-    DWORD_PTR position = 0;
-    if (Send(bar, PBM_GETPOS, 0, 0, &position) &&
-        (seen.empty() || seen.back() != static_cast<int>(position)))
-      seen.push_back(static_cast<int>(position));
-    if (run && ::IsWindowVisible(run)) break;
-    ::Sleep(5);
-  }
-  std::printf("found=1\nready=%d\nprogress_seen=", run && ::IsWindowVisible(run) ? 1 : 0);
-  for (size_t i = 0; i < seen.size(); ++i) std::printf(i ? " %d" : "%d", seen[i]);
-  std::printf("\n");
-  return 0;
-}
-
 struct ExpectedFile {
   std::wstring path;
   uint64_t size;
@@ -384,8 +350,6 @@ int main(int argc, char** argv) {
   int result = 2;
   if (command == "state") {
     result = PrintState();
-  } else if (command == "progress") {
-    result = SampleProgress(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
   } else if (command == "latency") {
     result = MeasureLatency(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30000);
   } else if (command == "bar") {
@@ -405,7 +369,7 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
-                 "[state | progress MS | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
+                 "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
                  " close | wait]\n");
   }
   std::fflush(stdout);
