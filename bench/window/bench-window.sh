@@ -134,14 +134,15 @@ make_setup() {  # INSTALLER SETUP
   rm -f "$work/container.dat"
 }
 
-# Prints when the files in DIR are whole: the installer has its name (it
-# gets it only when whole) and install.dat its full size. Polls with bash's
-# own read timeout, so the watching forks nothing until the installer shows.
-print_when_whole() {  # DIR
-  local tick
+# Prints when the files in DIR are whole: install.dat and the installer
+# (MIB MiB) at their full sizes. Polls with bash's own read timeout, so the
+# watching forks nothing until the installer has its name.
+print_when_whole() {  # DIR MIB
+  local tick whole
+  whole=$(printf '%s\n%s' "$container_bytes" $(($2 << 20)))
   exec {tick}<> <(:)
   until [ -e "$1/GlintframeInst.exe" ] &&
-    [ "$(stat -c %s "$1/install.dat" 2>/dev/null)" = "$container_bytes" ]; do
+    [ "$(stat -c %s "$1/install.dat" "$1/GlintframeInst.exe" 2>/dev/null)" = "$whole" ]; do
     read -r -t 0.005 -u "$tick" || true
   done
   exec {tick}<&-
@@ -174,7 +175,7 @@ run_setup() {  # DIR MIB
   background+=("$probe_pid")
   for _ in $(seq 600); do grep -q '^waiting=1' "$latency" && break; sleep 0.05; done
   sync  # earlier runs' writes go to disk now, not during this one
-  print_when_whole "$dir" >"$work/whole.txt" &
+  print_when_whole "$dir" "$mib" >"$work/whole.txt" &
   local watcher=$!
   background+=("$watcher")
   t0=$EPOCHREALTIME
