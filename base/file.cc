@@ -6,6 +6,17 @@
 
 namespace kelvo {
 
+bool File::ReadExact(void* buffer, size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    size_t done = Read(bytes, count);
+    if (done == 0) return false;
+    bytes += done;
+    count -= done;
+  }
+  return true;
+}
+
 void File::WriteAll(const void* data, size_t count) {
   if (Write(data, count) == count) return;
   unsigned long code = LastErrorCode();

@@ -60,6 +60,9 @@ class File {
   // Bytes delivered; fewer than `count` at the end, 0 at the end or on a
   // failure (LastErrorCode() then tells which).
   size_t Read(void* buffer, size_t count);
+  // Reads exactly `count` bytes; false when the file ends or a read fails
+  // before then.
+  bool ReadExact(void* buffer, size_t count);
   // Bytes written; fewer on a failure (LastErrorCode() then tells why).
   size_t Write(const void* data, size_t count);
   // Writes all of `data`, or raises EWriteError naming the file and the

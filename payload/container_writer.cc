@@ -107,12 +107,8 @@ void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress*
   if (progress) progress->EntryStarted(input.entry_name, size);
   File file = File::OpenRegular(input.path);
   auto read = [&](unsigned char* buffer, size_t count) {
-    for (size_t got = 0; got < count;) {
-      size_t more = file.Read(buffer + got, count - got);
-      if (more == 0)
-        throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
-      got += more;
-    }
+    if (!file.ReadExact(buffer, count))
+      throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
   };
   auto write = [&](const unsigned char* data, size_t count) { output.WriteAll(data, count); };
   auto done = [&](int64_t count) {

@@ -35,11 +35,6 @@ struct PayloadInFile {
 // lies in none of the image's section data. Windows only.
 PayloadInFile PayloadFileRange(const PayloadView& payload, const std::string& program_path);
 
-// Writes `payload` whole to `container_path` in one write, replacing an
-// existing file. Raises EFCreateError, or EWriteError when a write falls short.
-void WritePayloadContainer(const PayloadView& payload,
-                           const std::string& container_path);
-
 // Observer of the container file's writing; called on the writing's thread.
 struct WriteProgress {
   virtual ~WriteProgress() = default;
@@ -48,8 +43,10 @@ struct WriteProgress {
   virtual bool StopRequested() = 0;
 };
 
-// The same in pieces, so that `progress` sees it advance and can stop it. A
-// stopped writing removes its unfinished file and raises EAbort.
+// Writes `payload` whole to `container_path` in pieces, replacing an
+// existing file, so that `progress` sees it advance and can stop it. Raises
+// EFCreateError, or EWriteError when a write falls short (what was written
+// stays); a stopped writing removes its unfinished file and raises EAbort.
 void WritePayloadContainer(const PayloadView& payload, const std::string& container_path,
                            WriteProgress& progress);
 // The same, read from where the payload lies in a file. Raises EFOpenError,

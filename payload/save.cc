@@ -8,13 +8,6 @@
 
 namespace kelvo {
 
-void WritePayloadContainer(const PayloadView& payload,
-                           const std::string& container_path) {
-  File file = File::Create(container_path);
-  // A short write names the file and the reason; what was written stays.
-  if (payload.size > 0) file.WriteAll(payload.data, payload.size);
-}
-
 namespace {
 
 // Pieces of this size keep the stop request prompt; Wine writes them faster
@@ -57,12 +50,7 @@ void WritePayloadContainer(const PayloadInFile& payload, const std::string& cont
   WriteInPieces(
       static_cast<size_t>(payload.size),
       [&](size_t, size_t count) {
-        size_t done = 0;
-        while (done < count) {
-          size_t read = source.Read(piece.data() + done, count - done);
-          if (read == 0) throw EReadError(kStreamReadError);
-          done += read;
-        }
+        if (!source.ReadExact(piece.data(), count)) throw EReadError(kStreamReadError);
         return piece.data();
       },
       container_path, progress);

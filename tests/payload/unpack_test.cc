@@ -312,14 +312,29 @@ TEST_F(UnpackTest, MissingContainerOrTargetIsReported) {
   ExpectFailed(Unpacked(ContainerPath(), ""), kUnableToCreateDirectory);
 }
 
+// Counts the pieces of a container file's writing, and stops it after
+// `stop_after` pieces when that is not negative.
+struct RecordingWrite : WriteProgress {
+  explicit RecordingWrite(int stop_after) : stop_after(stop_after) {}
+  void BytesWritten(int64_t count) override {
+    ++pieces;
+    written += count;
+  }
+  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
+  int stop_after;
+  int pieces = 0;
+  int64_t written = 0;
+};
+
 TEST(WritePayloadContainerTest, ReplacesAnEarlierContainerWhole) {
   ScratchDir dir;
   std::string path = dir.Path("install.dat");
   WriteFileBytes(path, std::string(100000, 'o'));
   std::string payload = RandomBytes(70000, 3);
-  WritePayloadContainer({payload.data(), payload.size()}, path);
+  RecordingWrite progress(-1);
+  WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress);
   EXPECT_EQ(ReadFileBytes(path), payload);
-  WritePayloadContainer({nullptr, 0}, path);
+  WritePayloadContainer(PayloadView{nullptr, 0}, path, progress);
   EXPECT_EQ(ReadFileBytes(path), "");
 }
 
@@ -327,7 +342,8 @@ TEST(WritePayloadContainerTest, UncreatableFileRaises) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path("install.dat"));
   try {
-    WritePayloadContainer({"x", 1}, dir.Path("install.dat"));
+    RecordingWrite progress(-1);
+    WritePayloadContainer(PayloadView{"x", 1}, dir.Path("install.dat"), progress);
     FAIL() << "no error";
   } catch (const EFCreateError& error) {
     EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("install.dat") + "\". ", 0), 0u);
@@ -359,18 +375,6 @@ struct RecordingProgress : UnpackProgress {
   int64_t written = 0, consumed = 0;
   std::vector<std::string> events;
   FileIdentity whole, placed_identity;
-};
-
-struct RecordingWrite : WriteProgress {
-  explicit RecordingWrite(int stop_after) : stop_after(stop_after) {}
-  void BytesWritten(int64_t count) override {
-    ++pieces;
-    written += count;
-  }
-  bool StopRequested() override { return stop_after >= 0 && pieces >= stop_after; }
-  int stop_after;
-  int pieces = 0;
-  int64_t written = 0;
 };
 
 TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
