@@ -65,7 +65,12 @@ class LaunchTest : public ::testing::Test {
   // does not come within the patience of a busy machine.
   std::string AwaitRecord() const {
     for (int waited_ms = 0; waited_ms < 20000; waited_ms += 50) {
-      if (std::filesystem::exists(RecordPath())) return ReadFileBytes(RecordPath());
+      // Under Wine a read can meet the file empty the moment it is renamed
+      // in (seen once on a busy machine): look again.
+      if (std::filesystem::exists(RecordPath())) {
+        std::string record = ReadFileBytes(RecordPath());
+        if (!record.empty()) return record;
+      }
       ::Sleep(50);
     }
     return "";
