@@ -24,8 +24,10 @@
 #
 # usage: bench/window/bench-window.sh [MiB...]   (default: 2 256 1024)
 # KELVO_NATIVE_BUILD / KELVO_WINDOWS_BUILD name the build folders (default
-# build/native and build/win32; a 64-bit Windows build gets its payloads
-# through tests/e2e/repayload.py, as wrap takes 32-bit stubs only), KELVO_BENCH_RUNS the runs per payload
+# build/native and build/win32, or build/win64 where 32-bit code runs only
+# under qemu-user, whose timings are the emulator's, not the program's; a
+# 64-bit Windows build gets its payloads through tests/e2e/repayload.py, as
+# wrap takes 32-bit stubs only), KELVO_BENCH_RUNS the runs per payload
 # (default 3). Wine runs in $WINEPREFIX (default build/wineprefix).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -33,7 +35,15 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(2 256 1024)
 runs=${KELVO_BENCH_RUNS:-3}
 native=${KELVO_NATIVE_BUILD:-$root/build/native}
-windows=${KELVO_WINDOWS_BUILD:-$root/build/win32}
+source "$root/scripts/wine-session"
+if [ -n "${KELVO_WINDOWS_BUILD:-}" ]; then
+  windows=$KELVO_WINDOWS_BUILD
+elif wine32_is_native; then
+  windows=$root/build/win32
+else
+  windows=$root/build/win64
+  echo "bench-window: 32-bit code runs only under qemu-user here; measuring the 64-bit build ($windows)"
+fi
 pack=$native/kelvo-pack
 inflate=$native/bench/inflate-reference
 stub=$windows/GlintframeSetup-nopayload.exe
@@ -59,7 +69,6 @@ if [ "$free_kib" -lt "$need_kib" ]; then
   exit 1
 fi
 
-source "$root/scripts/wine-session"
 source "$root/scripts/xvfb-session"
 background=()
 cleanup() {

@@ -66,10 +66,13 @@ TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
                  ContainerBuilder().Entry("a.txt", "a").Entry("ro.txt", "new").Entry("c.txt", "c").Bytes());
   WriteFileBytes(target.Path("ro.txt"), "old");
   ASSERT_TRUE(::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the attribute as the file's write permissions, which root
+  // overrides: scripts/test-all runs these tests without that right.
   if (FileHandle(::CreateFileA(target.Path("ro.txt").c_str(), GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
     ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-    GTEST_SKIP() << "read-only files are writable here (Wine run by root)";
+    FAIL() << "read-only files are writable here (Wine run by root with CAP_DAC_OVERRIDE: "
+              "run it as scripts/test-all does, under setpriv without that capability)";
   }
   UnpackResult result = Unpacked(container, target.Dir());
   ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

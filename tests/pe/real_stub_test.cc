@@ -1,6 +1,7 @@
 // The real setup program as the Windows build links it: GNU ld's checksum,
 // the names windres stores, and wrapping its stub against what windres and
-// ld make of the same payload. Skipped where no Windows build is at hand.
+// ld make of the same payload. Fails where the 32-bit build is not at hand:
+// build it first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,10 +21,7 @@ class RealStubTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& file : {kStub, kSetup, kContainer})
-      if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not built";
-    std::string headers = testing::ReadFileBytes(kStub).substr(0, 0x400);
-    if (testing::U32At(headers, testing::U32At(headers, 0x3c) + 24) % 0x10000 == 0x20b)
-      GTEST_SKIP() << "the setup program of a 64-bit build is PE32+, which is not wrapped";
+      ASSERT_TRUE(std::filesystem::exists(file)) << file << " is not built: build the win32 preset first";
   }
 };
 

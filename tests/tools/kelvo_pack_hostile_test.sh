@@ -179,12 +179,17 @@ if ! $windows; then
   head -c $((12 << 20)) /dev/urandom >two.bin
   run pack one.dat one.bin=big.bin readme.txt >/dev/null
   run pack two.dat two.bin=big.bin random.bin=readme.txt >/dev/null
-  whole=true
+  whole=true succeeded=true
   for round in 1 2 3; do
-    "$tool" unpack one.dat race & "$tool" unpack two.dat race & wait
+    rm -rf race  # each round on its own: no file left by the round before
+    "$tool" unpack one.dat race >/dev/null 2>&1 & first=$!
+    "$tool" unpack two.dat race >/dev/null 2>&1 & second=$!
+    wait $first || succeeded=false
+    wait $second || succeeded=false
     { cmp -s race/big.bin one.bin || cmp -s race/big.bin two.bin; } || whole=false
     { cmp -s race/readme.txt readme.txt || cmp -s race/readme.txt random.bin; } || whole=false
   done
+  check "concurrent unpacks both succeed" $succeeded
   check "concurrent unpacks leave whole entries" $whole
   check "... and no temporaries" test "$(ls race | tr '\n' ' ')" = "big.bin readme.txt "
 
@@ -194,7 +199,7 @@ if ! $windows; then
   # child, in the foreground, gets it as from a terminal's Ctrl+C.
   for signal in INT TERM; do
     timeout --preserve-status -s $signal 1.5 "$tool" pack -j 1 slow.dat slow.bin 2>/dev/null
-    check "SIGINT/SIGTERM: the run ends by the signal ($signal)" test $? -gt 128
+    check "SIGINT/SIGTERM: the run ends by the signal ($signal)" test $? -eq $((128 + $(kill -l $signal)))
     check "SIGINT/SIGTERM: no temporary stays ($signal)" test -z "$(ls slow.dat* 2>/dev/null)"
   done
   echo "left by a killed run" >stale.dat.part1

@@ -21,24 +21,16 @@ mkdir -p out
 
 run pack c.dat random.bin numbers.txt=n.txt empty.txt >/dev/null 2>err.txt
 check "pack succeeds" test $? -eq 0
-if [ -z "${KELVO_SMOKE:-}" ]; then
-  run list c.dat | tr -d '\r' >list.txt
-  check "list shows name, size, compressed size" \
-    grep -qx "$(printf 'n.txt\t%s\t[0-9]*' "$(stat -c %s numbers.txt)")" list.txt
-  check "list has one line per entry" test "$(wc -l <list.txt)" -eq 3
-fi
+run list c.dat | tr -d '\r' >list.txt
+check "list shows name, size, compressed size" \
+  grep -qx "$(printf 'n.txt\t%s\t[0-9]*' "$(stat -c %s numbers.txt)")" list.txt
+check "list has one line per entry" test "$(wc -l <list.txt)" -eq 3
 run unpack c.dat out >/dev/null 2>&1
 check "unpack succeeds" test $? -eq 0
 check "random data round-trips" cmp -s random.bin out/random.bin
 check "renamed entry round-trips" cmp -s numbers.txt out/n.txt
 check "empty entry round-trips" cmp -s empty.txt out/empty.txt
 
-if [ -n "${KELVO_SMOKE:-}" ]; then
-  # Smoke run (slow 32-bit Wine): one pack, one unpack, one md5.
-  check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
-  finish
-  exit
-fi
 check "md5 equals md5sum" test "$(run md5 random.bin | tr -d '\r')" = "$(md5sum <random.bin | cut -c1-32)"
 run md5 missing.bin >/dev/null 2>err.txt
 check "md5 of a missing file exits 1" test $? -eq 1

@@ -31,7 +31,7 @@ setup_pid=
 start_setup() {  # DIR ARGS...
   local dir=$1; shift
   check "no setup window is open in this Wine prefix before the start" \
-    test "$(probe state | sed -n 's/^found=//p')" != 1
+    test "$(probe state | sed -n 's/^found=//p')" = 0
   (cd "$dir" && exec "$root/scripts/wine-run" GlintframeSetup.exe "$@") \
     >"$work/setup.log" 2>&1 &
   setup_pid=$!

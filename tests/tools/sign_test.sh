@@ -49,10 +49,6 @@ check "... the installer with its size" \
   grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s "$installer")")" verify.txt
 check "... and the signed file's md5" grep -qx "md5 : $(md5_of signed.exe)" verify.txt
 
-if [ -n "${KELVO_SMOKE:-}" ]; then
-  finish  # slow 32-bit Wine: the signed program is not started
-fi
-
 # The display first: a Wine program started without one leaves the Wine
 # session unable to open windows for a while.
 if ! xvfb_start "$work/xvfb.log"; then

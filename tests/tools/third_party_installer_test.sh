@@ -30,9 +30,6 @@ check "wrap takes it" test $? -eq 0
 check "verify lists it as GlintframeInst.exe" \
   grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s nsis-setup.exe)")" verify.txt
 
-if [ -n "${KELVO_SMOKE:-}" ]; then
-  finish  # slow 32-bit Wine: the wrapped program is not started
-fi
 if ! xvfb_start "$work/xvfb.log"; then
   check "a virtual display starts" false
   finish

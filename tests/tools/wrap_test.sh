@@ -17,6 +17,9 @@ probe_exe=$build/tests/e2e/kelvo-window-probe.exe
 for f in "$host_tool" "$windows_tool" "$stub" "$windres_setup" "$installer" "$probe_exe"; do
   [ -f "$f" ] || { echo "wrap_test: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
+for tool in openssl osslsigncode; do
+  command -v $tool >/dev/null || { echo "wrap_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
+done
 
 native() { "$host_tool" "$@"; }
 windows() { "$root/scripts/wine-run" "$windows_tool" "$@"; }
@@ -67,18 +70,12 @@ check "verify lists the installer with its size" \
   grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s "$installer")")" verify.txt
 check "verify prints the file's md5" grep -qx "md5 : $(md5_of windows.exe)" verify.txt
 
-if [ -n "${KELVO_SMOKE:-}" ]; then
-  finish  # slow 32-bit Wine: one wrap and one verify through it
-fi
-
 native verify native.exe >native-verify.txt 2>&1
 check "the native verify says the same" cmp -s native-verify.txt verify.txt
 check "verify shows exactly one entry and the md5" test "$(wc -l <verify.txt)" -eq 2
-if command -v osslsigncode >/dev/null; then
-  osslsigncode verify native.exe >ossl.txt 2>&1
-  check "the PE checksum is what osslsigncode computes" \
-    sh -c "grep -q '^PE checksum' ossl.txt && ! grep -q 'invalid PE checksum' ossl.txt"
-fi
+osslsigncode verify native.exe >ossl.txt 2>&1
+check "the PE checksum is what osslsigncode computes" \
+  sh -c "grep -q '^PE checksum' ossl.txt && ! grep -q 'invalid PE checksum' ossl.txt"
 
 # --- damage and wrong files -------------------------------------------------
 
@@ -127,16 +124,18 @@ fake_signature signed-stub.exe
 native wrap signed-stub.exe "$installer" out.exe >/dev/null 2>err.txt
 check "a signed stub is refused" test $? -eq 1
 check "the refusal says to sign after wrapping" grep -q 'Authenticode signature.*after wrapping' err.txt
-if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
-    -subj /CN=kelvo-test >/dev/null 2>&1
-  osslsigncode sign -certs cert.pem -key key.pem -in "$stub" -out really-signed-stub.exe >/dev/null 2>&1
-  native wrap really-signed-stub.exe "$installer" out.exe >/dev/null 2>err.txt
-  check "a stub signed by osslsigncode is refused" test $? -eq 1
-  osslsigncode sign -certs cert.pem -key key.pem -in native.exe -out signed.exe >/dev/null 2>&1
-  native verify signed.exe >/dev/null 2>&1
-  check "a program signed after wrapping verifies" test $? -eq 0
-fi
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj /CN=kelvo-test >/dev/null 2>&1
+check "openssl makes a test certificate" test $? -eq 0
+osslsigncode sign -certs cert.pem -key key.pem -in "$stub" -out really-signed-stub.exe >/dev/null 2>&1
+check "osslsigncode signs the stub" test $? -eq 0
+native wrap really-signed-stub.exe "$installer" out.exe >/dev/null 2>err.txt
+check "a stub signed by osslsigncode is refused" test $? -eq 1
+check "... as signed" grep -q 'Authenticode signature.*after wrapping' err.txt
+osslsigncode sign -certs cert.pem -key key.pem -in native.exe -out signed.exe >/dev/null 2>&1
+check "osslsigncode signs the wrapped program" test $? -eq 0
+native verify signed.exe >/dev/null 2>&1
+check "a program signed after wrapping verifies" test $? -eq 0
 check "no output was left by the refusals" test ! -e out.exe
 
 cp native.exe kept.exe
