@@ -135,6 +135,8 @@ PathKind KindOfPath(const std::string& path) {
   return S_ISDIR(info.st_mode) ? PathKind::kDirectory : PathKind::kOther;
 }
 
+void RefuseReadOnlyFile(const std::string&) {}
+
 bool IsLink(const std::string& path) {
   struct stat info;
   return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);

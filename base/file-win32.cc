@@ -152,6 +152,12 @@ PathKind KindOfPath(const std::string& path) {
                                                      : PathKind::kRegularFile;
 }
 
+void RefuseReadOnlyFile(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ERROR_ACCESS_DENIED));
+}
+
 bool IsLink(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

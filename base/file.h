@@ -93,6 +93,12 @@ bool PathExists(const std::string& path);
 // What `path` names, following links.
 enum class PathKind { kMissing, kRegularFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);
+// Raises EFCreateError naming `path` when it is a file that the system
+// keeps from being replaced: on Windows one with the read-only attribute,
+// which a rename over it refuses only after the new contents are written
+// (and Wine's rename does not refuse at all). A POSIX rename replaces any
+// file of a writable folder: there nothing is refused.
+void RefuseReadOnlyFile(const std::string& path);
 // True when `path` itself is a symbolic link (or, on Windows, any reparse
 // point), whatever it points to.
 bool IsLink(const std::string& path);

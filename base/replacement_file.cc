@@ -44,6 +44,7 @@ std::string ReplacementFile::ReplaceablePath(std::string path) {
   PathKind kind = KindOfPath(path);
   if (kind == PathKind::kDirectory || kind == PathKind::kOther)
     throw EFCreateError(FormatText(kNotReplaceable, {FullPathName(path)}));
+  RefuseReadOnlyFile(path);
   return path;
 }
 

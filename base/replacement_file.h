@@ -38,7 +38,7 @@ class ReplacementFile {
  public:
   // Creates the temporary file beside `path`; raises EFCreateError, also
   // when `path` exists and is not a regular file (a device, a pipe or a
-  // directory is never replaced by a file).
+  // directory is never replaced by a file) or is a read-only Windows file.
   explicit ReplacementFile(std::string path)
       : path_(ReplaceablePath(std::move(path))), temporary_(path_, ".part") {}
 
