@@ -1,0 +1,103 @@
+#include "tools/pack/signature.h"
+
+#include "base/exception.h"
+
+namespace kelvo {
+namespace {
+
+constexpr char kPresent[] = "signature: present, ";
+
+struct KnownOid {
+  const char* oid;
+  const char* name;
+};
+
+constexpr KnownOid kDigests[] = {
+    {"1.3.14.3.2.26", "SHA-1"},
+    {"2.16.840.1.101.3.4.2.1", "SHA-256"},
+    {"2.16.840.1.101.3.4.2.2", "SHA-384"},
+    {"2.16.840.1.101.3.4.2.3", "SHA-512"},
+};
+
+// The usual short names of a distinguished name's attributes; others are
+// shown by their OID, so that both tools print the same.
+constexpr KnownOid kNameAttributes[] = {
+    {"2.5.4.3", "CN"},  {"2.5.4.6", "C"},   {"2.5.4.7", "L"},  {"2.5.4.8", "ST"},
+    {"2.5.4.10", "O"},  {"2.5.4.11", "OU"}, {"2.5.4.5", "SERIALNUMBER"},
+    {"1.2.840.113549.1.9.1", "E"},
+};
+
+std::string Lookup(const KnownOid* begin, const KnownOid* end, const std::string& oid) {
+  for (const KnownOid* known = begin; known != end; ++known)
+    if (oid == known->oid) return known->name;
+  return {};
+}
+
+std::string DescribeName(const std::vector<NameAttribute>& name) {
+  std::string text;
+  for (const auto& [oid, value] : name) {
+    std::string key = Lookup(std::begin(kNameAttributes), std::end(kNameAttributes), oid);
+    text += (text.empty() ? "" : ", ") + (key.empty() ? oid : key) + "=" + value;
+  }
+  return text.empty() ? "an empty name" : text;
+}
+
+class Checker {
+ public:
+  Checker(File& file, const std::vector<ByteRange>& ranges) : file_(file), ranges_(ranges) {}
+
+  void Check(const std::string& der) {
+    SignatureContents contents;
+    try {
+      contents = ReadSignature(der);
+    } catch (const Exception& error) {
+      throw Exception("\"" + file_.Path() + "\": " + error.Message());
+    }
+    report_.lines.push_back(Describe(contents));
+    for (const std::string& nested : contents.nested) Check(nested);
+  }
+
+  SignatureReport Take() { return std::move(report_); }
+
+ private:
+  std::string Describe(const SignatureContents& contents) {
+    std::string name = DigestName(contents.digest_algorithm);
+    if (!contents.verifies) return Bad("signature does not verify");
+    if (name.empty()) return kPresent + ("cannot check: unknown digest algorithm " + contents.digest_algorithm);
+    if (DigestOfRanges(file_, ranges_, contents.digest_algorithm) != contents.image_digest)
+      return Bad("digest does not match the file");
+    return kPresent + ("digest matches (" + name + "), signed by " + DescribeName(contents.subject));
+  }
+
+  std::string Bad(const std::string& what) {
+    report_.sound = false;
+    return kPresent + what;
+  }
+
+  File& file_;
+  const std::vector<ByteRange>& ranges_;
+  SignatureReport report_;
+};
+
+}  // namespace
+
+std::string DigestName(const std::string& algorithm) {
+  return Lookup(std::begin(kDigests), std::end(kDigests), algorithm);
+}
+
+SignatureReport CheckSignatures(File& file, const PeImage& image) {
+  std::optional<CertificateTable> table = ReadCertificateTable(file, image);
+  if (!table) return {{"signature: none"}, {}, true};
+  std::vector<ByteRange> ranges = ImageHashRanges(image, *table);
+  Checker checker(file, ranges);
+  for (const std::string& signature : table->signatures) checker.Check(signature);
+  SignatureReport report = checker.Take();
+  if (table->bytes_after > 0)
+    report.warnings.push_back(std::to_string(table->bytes_after) +
+                              " bytes follow the signature (from file offset " +
+                              std::to_string(table->offset + table->size) +
+                              "), which no signature covers");
+  return report;
+}
+
+}  // namespace kelvo
