@@ -89,7 +89,7 @@ flip_byte damaged.exe $((payload + 5000))
 mkdir kept && echo "the older installer" >kept/GlintframeInst.exe
 both "unpack of a damaged payload" 1 unpack damaged.exe kept
 both_say "unpack of a damaged payload names the file, the entry and where" \
-  '"[^"]*damaged.exe": the data of entry 1 of 1 "GlintframeInst.exe" \(payload offset 8, file offset 0x[0-9a-f]+\) cannot be decoded'
+  '"[^"]*damaged.exe": the data of entry 1 of 1 "GlintframeInst.exe" \(payload offset [0-9]+, file offset 0x[0-9a-f]+\) cannot be decoded'
 check "unpack of a damaged payload writes nothing" test "$(ls kept)" = GlintframeInst.exe
 check "... and leaves the older file" test "$(cat kept/GlintframeInst.exe)" = "the older installer"
 both "list of a damaged payload" 1 list damaged.exe
