@@ -115,9 +115,11 @@ for program in stub.exe plain64.exe; do
 done
 
 ## verify and the signature.
-both "verify of an unsigned program" 0 verify setup32.exe
-check "... says so first" test "$(head -1 native.out)" = "signature: none"
-check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+for program in setup32.exe setup64.exe; do
+  both "verify of the unsigned $program" 0 verify $program
+  check "... says so first" test "$(head -1 native.out)" = "signature: none"
+  check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+done
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
   -subj "/O=Kelvo tests/CN=Kelvo test publisher" >openssl.log 2>&1

@@ -105,7 +105,7 @@ int Verify(const std::string& setup, const ToolOptions& options) {
     std::fflush(stdout);
     return Fail(verified.checksum_fault);
   }
-  if (!verified.signature.sound) return 1;
+  if (!verified.signature.sound) return Fail("\"" + setup + "\": its signature does not hold");
   WarnOfCollisions(verified.entries);
   PrintEntries(verified.entries);
   std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());

@@ -46,7 +46,9 @@ class Checker {
  public:
   Checker(File& file, const std::vector<ByteRange>& ranges) : file_(file), ranges_(ranges) {}
 
-  void Check(const std::string& der) {
+  // Nested signatures are those of a table's signature, as Windows reads
+  // them; theirs are not looked for, so no file makes this recurse deeply.
+  void Check(const std::string& der, bool in_table = true) {
     SignatureContents contents;
     try {
       contents = ReadSignature(der);
@@ -54,7 +56,8 @@ class Checker {
       throw Exception("\"" + file_.Path() + "\": " + error.Message());
     }
     report_.lines.push_back(Describe(contents));
-    for (const std::string& nested : contents.nested) Check(nested);
+    if (in_table)
+      for (const std::string& nested : contents.nested) Check(nested, false);
   }
 
   SignatureReport Take() { return std::move(report_); }
