@@ -73,7 +73,8 @@ fi
 
 native verify native.exe >native-verify.txt 2>&1
 check "the native verify says the same" cmp -s native-verify.txt verify.txt
-check "verify shows exactly one entry and the md5" test "$(wc -l <verify.txt)" -eq 2
+check "verify shows the signature line, exactly one entry and the md5" \
+  test "$(wc -l <verify.txt)" -eq 3 -a "$(head -1 verify.txt)" = "signature: none"
 if command -v osslsigncode >/dev/null; then
   osslsigncode verify native.exe >ossl.txt 2>&1
   check "the PE checksum is what osslsigncode computes" \
