@@ -170,6 +170,24 @@ both "verify of bytes after the signature" 0 verify trailing.exe
 check "... the signature still matches" test "$(head -1 native.out)" = "$signed_line"
 both_say "... and the bytes are warned of" 'warning: 22 bytes follow the signature \(from file offset [0-9]+\), which no signature covers'
 
+# Bytes hidden inside the certificate table, after the signature's data:
+# its entry and the table made longer to hold them.
+cp signed.exe hidden.exe
+python3 - hidden.exe <<'PY'
+import struct, sys
+path = sys.argv[1]; d = bytearray(open(path, "rb").read())
+directory = struct.unpack_from("<I", d, 0x3c)[0] + 24 + 96 + 8 * 4
+table, size = struct.unpack_from("<II", d, directory)
+struct.pack_into("<I", d, directory + 4, size + 16)
+struct.pack_into("<I", d, table, struct.unpack_from("<I", d, table)[0] + 16)
+open(path, "wb").write(d + b"hidden behind it")
+PY
+authenticode checksum hidden.exe
+both "verify of bytes hidden after the signature" 0 verify hidden.exe
+check "... the signature still matches" test "$(head -1 native.out)" = "$signed_line"
+both_say "... and the bytes are warned of" \
+  'warning: [0-9]+ bytes follow signature 1 in the certificate table, which no signature covers'
+
 # Malformed certificate tables.
 security_directory() {  # FILE: offset of the security directory's entry
   python3 -c 'import struct, sys

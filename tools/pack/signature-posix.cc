@@ -140,6 +140,7 @@ SignatureContents ReadSignature(const std::string& der) {
   if (sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7.get())) != 1)
     NotASignature("it has not exactly one signer");
   SignatureContents contents;
+  contents.encoded_size = static_cast<size_t>(at - reinterpret_cast<const unsigned char*>(der.data()));
   const ASN1_STRING& indirect = IndirectData(*p7);
   ReadDigest(indirect, contents);
   contents.verifies = Verifies(*p7, indirect);

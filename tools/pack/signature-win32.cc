@@ -171,6 +171,23 @@ std::vector<std::string> Nested(HCRYPTMSG message) {
   return nested;
 }
 
+// Where the outer SEQUENCE of `der` ends: its last field decoded in place
+// (not copied) ends there.
+size_t EncodedSize(const std::string& der) {
+  LocalMemory owner;
+  DWORD size = 0;
+  const auto* bytes = reinterpret_cast<const BYTE*>(der.data());
+  if (!::CryptDecodeObjectEx(kEncoding, X509_SEQUENCE_OF_ANY, bytes, static_cast<DWORD>(der.size()),
+                             CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr,
+                             owner.Receive(), &size))
+    return der.size();
+  const auto* fields = static_cast<const CRYPT_SEQUENCE_OF_ANY*>(owner.Get());
+  if (fields->cValue == 0) return der.size();
+  const CRYPT_DER_BLOB& last = fields->rgValue[fields->cValue - 1];
+  if (last.pbData < bytes || last.pbData + last.cbData > bytes + der.size()) return der.size();
+  return static_cast<size_t>(last.pbData + last.cbData - bytes);
+}
+
 }  // namespace
 
 SignatureContents ReadSignature(const std::string& der) {
@@ -198,6 +215,7 @@ SignatureContents ReadSignature(const std::string& der) {
   contents.image_digest = AsString(indirect->Digest.pbData, indirect->Digest.cbData);
   contents.verifies = Verifies(message.Get(), content, contents);
   contents.nested = Nested(message.Get());
+  contents.encoded_size = EncodedSize(der);
   return contents;
 }
 

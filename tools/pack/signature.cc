@@ -1,5 +1,7 @@
 #include "tools/pack/signature.h"
 
+#include <algorithm>
+
 #include "base/exception.h"
 
 namespace kelvo {
@@ -56,8 +58,10 @@ class Checker {
       throw Exception("\"" + file_.Path() + "\": " + error.Message());
     }
     report_.lines.push_back(Describe(contents));
-    if (in_table)
-      for (const std::string& nested : contents.nested) Check(nested, false);
+    if (!in_table) return;
+    ++table_index_;
+    WarnOfBytesAfter(der, contents.encoded_size);
+    for (const std::string& nested : contents.nested) Check(nested, false);
   }
 
   SignatureReport Take() { return std::move(report_); }
@@ -72,6 +76,16 @@ class Checker {
     return kPresent + ("digest matches (" + name + "), signed by " + DescribeName(contents.subject));
   }
 
+  // Signers pad their data to 8 bytes with zeros; more, or anything else,
+  // is data hidden behind the signature.
+  void WarnOfBytesAfter(const std::string& der, size_t encoded_size) {
+    std::string after = der.substr(std::min(encoded_size, der.size()));
+    if (after.size() < 8 && after.find_first_not_of('\0') == std::string::npos) return;
+    report_.warnings.push_back(std::to_string(after.size()) + " bytes follow signature " +
+                               std::to_string(table_index_) +
+                               " in the certificate table, which no signature covers");
+  }
+
   std::string Bad(const std::string& what) {
     report_.sound = false;
     return kPresent + what;
@@ -80,6 +94,7 @@ class Checker {
   File& file_;
   const std::vector<ByteRange>& ranges_;
   SignatureReport report_;
+  int table_index_ = 0;  // of the signature being read, from 1
 };
 
 }  // namespace

@@ -41,6 +41,7 @@ struct SignatureContents {
   bool verifies = false;         // the signer's signature, with the certificate it carries
   std::vector<NameAttribute> subject;  // the signer's, in the certificate's order
   std::vector<std::string> nested;     // the nested signatures' PKCS#7 data, in order
+  size_t encoded_size = 0;             // bytes of the data the signature takes up
 };
 
 // Reads the PKCS#7 SignedData `der` (an Authenticode signature). Raises
