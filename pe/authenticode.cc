@@ -29,9 +29,11 @@ std::vector<std::string> SplitEntries(const PeImage& image, const std::string& t
     uint32_t length = GetU32(header);
     uint16_t revision = GetU16(header + 4), type = GetU16(header + 6);
     if (length < kEntryHeaderSize)
-      Malformed(image, entry + " is " + std::to_string(length) + " bytes long, shorter than its header");
+      Malformed(image, entry + " is " + std::to_string(length) +
+                           " bytes long, shorter than its header");
     if (length > table.size() - at)
-      Malformed(image, entry + " is " + std::to_string(length) + " bytes long and runs past the table's end");
+      Malformed(image, entry + " is " + std::to_string(length) +
+                           " bytes long and runs past the table's end");
     if (revision != kRevision1 && revision != kRevision2)
       Malformed(image, entry + " has the unknown revision " + Hex(revision));
     if (type != kPkcsSignedData)

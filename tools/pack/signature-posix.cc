@@ -8,13 +8,10 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "base/exception.h"
-#include "base/messages.h"
-#include "pe/bytes.h"
 #include "tools/pack/signature.h"
 
 namespace kelvo {
@@ -92,7 +89,8 @@ bool Verifies(PKCS7& p7, const ASN1_STRING& indirect) {
   int tag = 0, cls = 0;
   if (ASN1_get_object(&at, &length, &tag, &cls, ASN1_STRING_length(&indirect)) & 0x80) return false;
   OwnedBio data(BIO_new_mem_buf(at, static_cast<int>(length)));
-  bool verifies = data && PKCS7_verify(&p7, nullptr, nullptr, data.get(), nullptr, PKCS7_NOVERIFY) == 1;
+  bool verifies =
+      data && PKCS7_verify(&p7, nullptr, nullptr, data.get(), nullptr, PKCS7_NOVERIFY) == 1;
   ERR_clear_error();
   return verifies;
 }
@@ -134,13 +132,14 @@ std::vector<std::string> Nested(PKCS7& p7) {
 
 SignatureContents ReadSignature(const std::string& der) {
   const auto* at = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* end = at + der.size();
   OwnedPkcs7 p7(d2i_PKCS7(nullptr, &at, static_cast<long>(der.size())));
   ERR_clear_error();
   if (!p7 || !PKCS7_type_is_signed(p7.get())) NotASignature("no PKCS#7 SignedData");
   if (sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7.get())) != 1)
     NotASignature("it has not exactly one signer");
   SignatureContents contents;
-  contents.encoded_size = static_cast<size_t>(at - reinterpret_cast<const unsigned char*>(der.data()));
+  contents.encoded_size = der.size() - static_cast<size_t>(end - at);
   const ASN1_STRING& indirect = IndirectData(*p7);
   ReadDigest(indirect, contents);
   contents.verifies = Verifies(*p7, indirect);
@@ -149,24 +148,29 @@ SignatureContents ReadSignature(const std::string& der) {
   return contents;
 }
 
-std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
-                           const std::string& algorithm) {
-  OwnedMd md(EVP_MD_fetch(nullptr, DigestName(algorithm).c_str(), nullptr));
-  OwnedDigest context(EVP_MD_CTX_new());
-  if (!md || !context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1)
-    throw Exception("OpenSSL cannot compute " + DigestName(algorithm));
-  std::vector<unsigned char> chunk(1 << 20);
-  for (const ByteRange& range : ranges) {
-    for (int64_t done = 0; done < range.size;) {
-      size_t count = static_cast<size_t>(std::min<int64_t>(range.size - done, chunk.size()));
-      if (!ReadAt(file, range.offset + done, chunk.data(), count)) throw EReadError(kStreamReadError);
-      EVP_DigestUpdate(context.get(), chunk.data(), count);
-      done += static_cast<int64_t>(count);
-    }
-  }
+struct Digest::State {
+  OwnedMd md;
+  OwnedDigest context;
+};
+
+Digest::Digest(const std::string& algorithm)
+    : state_(new State{OwnedMd(EVP_MD_fetch(nullptr, DigestName(algorithm).c_str(), nullptr)),
+                       OwnedDigest(EVP_MD_CTX_new())}) {
+  if (!state_->md || !state_->context ||
+      EVP_DigestInit_ex(state_->context.get(), state_->md.get(), nullptr) != 1)
+    throw Exception("OpenSSL cannot compute the digest " + algorithm);
+}
+
+Digest::~Digest() = default;
+
+void Digest::Update(const void* data, size_t size) {
+  EVP_DigestUpdate(state_->context.get(), data, size);
+}
+
+std::string Digest::Final() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
+  EVP_DigestFinal_ex(state_->context.get(), digest, &length);
   return std::string(reinterpret_cast<char*>(digest), length);
 }
 

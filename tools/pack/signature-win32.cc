@@ -6,14 +6,11 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "base/exception.h"
-#include "base/messages.h"
 #include "base/unicode-win32.h"
 #include "base/unique_handle.h"
-#include "pe/bytes.h"
 #include "tools/pack/signature.h"
 
 namespace kelvo {
@@ -65,36 +62,6 @@ const T* Decode(LPCSTR structure, const BYTE* data, DWORD size, LocalMemory& own
   return static_cast<const T*>(owner.Get());
 }
 
-// A digest computed by the system's base provider.
-class Hasher {
- public:
-  explicit Hasher(const std::string& algorithm) : algorithm_(algorithm) {
-    if (!::CryptAcquireContextW(provider_.Receive(), nullptr, nullptr, PROV_RSA_AES,
-                                CRYPT_VERIFYCONTEXT) ||
-        !::CryptCreateHash(provider_.Get(), ::CertOIDToAlgId(algorithm.c_str()), 0, 0,
-                           hash_.Receive()))
-      Fail();
-  }
-  void Update(const void* data, size_t size) {
-    if (!::CryptHashData(hash_.Get(), static_cast<const BYTE*>(data), static_cast<DWORD>(size), 0))
-      Fail();
-  }
-  std::string Final() {
-    BYTE digest[64];
-    DWORD size = sizeof digest;
-    if (!::CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest, &size, 0)) Fail();
-    return AsString(digest, size);
-  }
-
- private:
-  [[noreturn]] void Fail() const {
-    throw Exception("Windows cannot compute the digest " + algorithm_);
-  }
-  std::string algorithm_;
-  Provider provider_;  // before the hash, which is destroyed first
-  Hash hash_;
-};
-
 // The messageDigest attribute must be the hash of the content without its
 // outer tag and length (Authenticode's rule), which is its fields' encodings
 // one after the other.
@@ -107,19 +74,24 @@ bool ContentDigestMatches(HCRYPTMSG message, const std::vector<BYTE>& content) {
   const auto* list = reinterpret_cast<const CRYPT_ATTRIBUTES*>(attributes.data());
   const CRYPT_ATTRIBUTE* digest_attribute = nullptr;
   for (DWORD i = 0; i < list->cAttr; ++i)
-    if (std::string(list->rgAttr[i].pszObjId) == szOID_PKCS_9_MESSAGE_DIGEST && list->rgAttr[i].cValue == 1)
+    if (std::string(list->rgAttr[i].pszObjId) == szOID_PKCS_9_MESSAGE_DIGEST &&
+        list->rgAttr[i].cValue == 1)
       digest_attribute = &list->rgAttr[i];
   if (!digest_attribute) return false;
   const auto* signed_digest = Decode<CRYPT_DATA_BLOB>(
       X509_OCTET_STRING, digest_attribute->rgValue[0].pbData, digest_attribute->rgValue[0].cbData,
       digest_owner);
-  const auto* fields = Decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, content.data(),
-                                                     static_cast<DWORD>(content.size()), fields_owner);
+  const auto* fields = Decode<CRYPT_SEQUENCE_OF_ANY>(
+      X509_SEQUENCE_OF_ANY, content.data(), static_cast<DWORD>(content.size()), fields_owner);
   if (!signed_digest || !fields) return false;
-  Hasher hasher(signer->HashAlgorithm.pszObjId);
-  for (DWORD i = 0; i < fields->cValue; ++i)
-    hasher.Update(fields->rgValue[i].pbData, fields->rgValue[i].cbData);
-  return hasher.Final() == AsString(signed_digest->pbData, signed_digest->cbData);
+  try {
+    Digest digest(signer->HashAlgorithm.pszObjId);
+    for (DWORD i = 0; i < fields->cValue; ++i)
+      digest.Update(fields->rgValue[i].pbData, fields->rgValue[i].cbData);
+    return digest.Final() == AsString(signed_digest->pbData, signed_digest->cbData);
+  } catch (const Exception&) {
+    return false;  // a hash the system does not know: as OpenSSL, not verified
+  }
 }
 
 std::vector<NameAttribute> Subject(const CERT_INFO& certificate) {
@@ -165,8 +137,10 @@ std::vector<std::string> Nested(HCRYPTMSG message) {
   const auto* list = reinterpret_cast<const CRYPT_ATTRIBUTES*>(attributes.data());
   for (DWORD i = 0; i < list->cAttr; ++i) {
     if (std::string(list->rgAttr[i].pszObjId) != kNestedSignature) continue;
-    for (DWORD j = 0; j < list->rgAttr[i].cValue; ++j)
-      nested.push_back(AsString(list->rgAttr[i].rgValue[j].pbData, list->rgAttr[i].rgValue[j].cbData));
+    for (DWORD j = 0; j < list->rgAttr[i].cValue; ++j) {
+      const CRYPT_ATTR_BLOB& value = list->rgAttr[i].rgValue[j];
+      nested.push_back(AsString(value.pbData, value.cbData));
+    }
   }
   return nested;
 }
@@ -204,7 +178,8 @@ SignatureContents ReadSignature(const std::string& der) {
     NotASignature("it has not exactly one signer");
   std::vector<BYTE> inner_type = Param(message.Get(), CMSG_INNER_CONTENT_TYPE_PARAM);
   std::vector<BYTE> content = Param(message.Get(), CMSG_CONTENT_PARAM);
-  if (inner_type.empty() || std::string(reinterpret_cast<char*>(inner_type.data())) != SPC_INDIRECT_DATA_OBJID)
+  if (inner_type.empty() ||
+      std::string(reinterpret_cast<char*>(inner_type.data())) != SPC_INDIRECT_DATA_OBJID)
     NotASignature("its content is not SpcIndirectDataContent");
   LocalMemory owner;
   const auto* indirect = Decode<SPC_INDIRECT_DATA_CONTENT>(
@@ -219,19 +194,32 @@ SignatureContents ReadSignature(const std::string& der) {
   return contents;
 }
 
-std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
-                           const std::string& algorithm) {
-  Hasher hasher(algorithm);
-  std::vector<unsigned char> chunk(1 << 20);
-  for (const ByteRange& range : ranges) {
-    for (int64_t done = 0; done < range.size;) {
-      size_t count = static_cast<size_t>(std::min<int64_t>(range.size - done, chunk.size()));
-      if (!ReadAt(file, range.offset + done, chunk.data(), count)) throw EReadError(kStreamReadError);
-      hasher.Update(chunk.data(), count);
-      done += static_cast<int64_t>(count);
-    }
-  }
-  return hasher.Final();
+// The system's base provider computes it.
+struct Digest::State {
+  Provider provider;  // before the hash, which is destroyed first
+  Hash hash;
+};
+
+Digest::Digest(const std::string& algorithm) : state_(new State) {
+  if (!::CryptAcquireContextW(state_->provider.Receive(), nullptr, nullptr, PROV_RSA_AES,
+                              CRYPT_VERIFYCONTEXT) ||
+      !::CryptCreateHash(state_->provider.Get(), ::CertOIDToAlgId(algorithm.c_str()), 0, 0,
+                         state_->hash.Receive()))
+    throw Exception("Windows cannot compute the digest " + algorithm);
+}
+
+Digest::~Digest() = default;
+
+void Digest::Update(const void* data, size_t size) {
+  ::CryptHashData(state_->hash.Get(), static_cast<const BYTE*>(data), static_cast<DWORD>(size), 0);
+}
+
+std::string Digest::Final() {
+  BYTE digest[64];
+  DWORD size = sizeof digest;
+  if (!::CryptGetHashParam(state_->hash.Get(), HP_HASHVAL, digest, &size, 0))
+    throw Exception("Windows cannot compute a digest");
+  return AsString(digest, size);
 }
 
 }  // namespace kelvo

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/exception.h"
+#include "base/messages.h"
+#include "pe/bytes.h"
 
 namespace kelvo {
 namespace {
@@ -44,6 +46,22 @@ std::string DescribeName(const std::vector<NameAttribute>& name) {
   return text.empty() ? "an empty name" : text;
 }
 
+std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
+                           const std::string& algorithm) {
+  Digest digest(algorithm);
+  std::vector<unsigned char> chunk(1 << 20);
+  for (const ByteRange& range : ranges) {
+    for (int64_t done = 0; done < range.size;) {
+      auto count = static_cast<size_t>(std::min<int64_t>(range.size - done, chunk.size()));
+      if (!ReadAt(file, range.offset + done, chunk.data(), count))
+        throw EReadError(kStreamReadError);
+      digest.Update(chunk.data(), count);
+      done += static_cast<int64_t>(count);
+    }
+  }
+  return digest.Final();
+}
+
 class Checker {
  public:
   Checker(File& file, const std::vector<ByteRange>& ranges) : file_(file), ranges_(ranges) {}
@@ -70,10 +88,12 @@ class Checker {
   std::string Describe(const SignatureContents& contents) {
     std::string name = DigestName(contents.digest_algorithm);
     if (!contents.verifies) return Bad("signature does not verify");
-    if (name.empty()) return kPresent + ("cannot check: unknown digest algorithm " + contents.digest_algorithm);
+    if (name.empty())
+      return kPresent + ("cannot check: unknown digest algorithm " + contents.digest_algorithm);
     if (DigestOfRanges(file_, ranges_, contents.digest_algorithm) != contents.image_digest)
       return Bad("digest does not match the file");
-    return kPresent + ("digest matches (" + name + "), signed by " + DescribeName(contents.subject));
+    return kPresent +
+           ("digest matches (" + name + "), signed by " + DescribeName(contents.subject));
   }
 
   // Signers pad their data to 8 bytes with zeros; more, or anything else,

@@ -8,6 +8,7 @@
 // PKCS#7 data and hashes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,10 +49,22 @@ struct SignatureContents {
 // Exception, in words that follow "\"FILE\": ", when it is none.
 SignatureContents ReadSignature(const std::string& der);
 
-// The digest of `ranges` of `file` with the algorithm `algorithm` (dotted
-// OID, one that DigestName knows). Raises EReadError.
-std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
-                           const std::string& algorithm);
+// A digest computed by the platform's cryptography, with the algorithm
+// `algorithm` (dotted OID, one that DigestName knows). Raises Exception
+// when the platform cannot compute it.
+class Digest {
+ public:
+  explicit Digest(const std::string& algorithm);
+  ~Digest();
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  void Update(const void* data, size_t size);
+  std::string Final();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // "SHA-256" for the OID of SHA-256, and so on; empty for an algorithm that
 // neither tool knows.
