@@ -136,7 +136,7 @@ void CheckCopy(const Scratch& s, const kelvo::ResourceTree& written, kelvo::File
               image.Checksum(),
           "the copy's checksum does not match its bytes");
   }
-  Check(kelvo::VerifySetupProgram(s.copy).size() == 1, "the copy's payload lost its entry");
+  Check(kelvo::VerifySetupProgram(s.copy).entries.size() == 1, "the copy's payload lost its entry");
   Wrap(s.copy, s.again, container);
   Check(ReadBytes(s.copy) == ReadBytes(s.again), "wrapping the copy again changed its bytes");
 }

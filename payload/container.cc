@@ -173,13 +173,11 @@ void UnpackContainer(const std::string& container_path, const std::string& targe
   UnpackContainer(container_path, target_dir, nullptr);
 }
 
-void UnpackWholeContainer(const std::string& container_path, const std::string& target_dir,
+void UnpackWholeContainer(File& file, const ContainerRange& range, const std::string& target_dir,
                           UnpackProgress* progress) {
-  File container = File::OpenRegular(container_path);
-  ContainerRange range = WholeFileRange(container);
   ForceDirectories(target_dir);
-  DeferredPlacement placement(NamePrefix(target_dir), container_path, progress);
-  WalkContainer(container, range, placement);
+  DeferredPlacement placement(NamePrefix(target_dir), file.Path(), progress);
+  WalkContainer(file, range, placement);
   placement.PlaceAll();
 }
 

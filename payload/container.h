@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "payload/container_progress.h"
+#include "payload/container_walker.h"
 #include "payload/payload.h"
 
 namespace kelvo {
@@ -49,12 +50,13 @@ void UnpackContainer(const PayloadView& container, const std::string& target_dir
 void UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
                      UnpackProgress* progress);
 
-// The container tool's unpacking of a container from anywhere: the file
-// must be a container to its last byte (nothing may follow the last entry),
-// and no entry takes its place in `target_dir` unless all of them decoded
-// whole; a failure leaves the directory's files as they were. Raises
-// Exception naming the entry and the offset of a fault.
-void UnpackWholeContainer(const std::string& container_path, const std::string& target_dir,
+// The container tool's unpacking of the container in `range` of `file` (a
+// container file or a setup program's payload): the range must be a
+// container to its last byte (nothing may follow the last entry), and no
+// entry takes its place in `target_dir` unless all of them decoded whole; a
+// failure leaves the directory's files as they were. Raises Exception
+// naming the entry and the offset of a fault.
+void UnpackWholeContainer(File& file, const ContainerRange& range, const std::string& target_dir,
                           UnpackProgress* progress);
 
 }  // namespace kelvo

@@ -118,10 +118,6 @@ ContainerRange WholeFileRange(File& file) {
   int64_t size = file.Size();
   std::string shown = "\"" + FullPathName(file.Path()) + "\"";
   if (size == 0) throw Exception(shown + " is empty, not a container");
-  unsigned char magic[2] = {0, 0};
-  if (file.Read(magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z')
-    throw Exception(shown + " is a Windows program, not a container; for a setup program, "
-                    "\"kelvo-pack verify\" checks the container it carries");
   return {0, size, false};
 }
 

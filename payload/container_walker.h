@@ -37,8 +37,7 @@ class ContainerVisitor {
   virtual void EntryEnds(const WalkedEntry&) {}
 };
 
-// The range of all of `file`. Raises Exception when the file is empty or is
-// a Windows program (a setup program: `verify` reads its payload).
+// The range of all of `file`. Raises Exception when the file is empty.
 ContainerRange WholeFileRange(File& file);
 
 // Decodes every entry of the container in `range` of `file` as the

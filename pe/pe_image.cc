@@ -10,7 +10,9 @@ namespace {
 constexpr size_t kDosHeaderSize = 64;
 constexpr size_t kNewHeaderPointer = 0x3c;
 constexpr size_t kFileHeaderSize = 20;
-constexpr size_t kMinOptionalHeaderSize = 96;  // up to the data directories
+// The optional header up to its data directories, and where it counts them.
+constexpr size_t kPe32DirectoriesAt = 96;
+constexpr size_t kPe32PlusDirectoriesAt = 112;
 constexpr size_t kSectionHeaderSize = 40;
 constexpr uint16_t kPe32Magic = 0x10b;
 constexpr uint16_t kPe32PlusMagic = 0x20b;
@@ -44,17 +46,19 @@ void PeImage::ReadHeaders(File& file) {
     throw EBadImage(name + " is not a PE file (no PE signature at offset " + Hex(pe) + ")");
   if (!ReadAt(file, pe, signature, sizeof signature)) throw EBadImage(truncated);
   uint16_t magic = GetU16(signature + 4 + kFileHeaderSize);
-  if (magic == kPe32PlusMagic)
-    throw EBadImage(name + " is a 64-bit (PE32+) image; only 32-bit (PE32) images are supported");
-  if (magic != kPe32Magic)
+  if (magic != kPe32Magic && magic != kPe32PlusMagic)
     throw EBadImage(name + " has an unknown optional header (magic " + Hex(magic) + ")");
+  pe32_plus_ = magic == kPe32PlusMagic;
+  const size_t directories_at = pe32_plus_ ? kPe32PlusDirectoriesAt : kPe32DirectoriesAt;
 
   optional_header_ = pe + 4 + kFileHeaderSize;
+  directories_ = optional_header_ + directories_at;
   size_t optional_size = GetU16(signature + 4 + 16);
-  if (optional_size < kMinOptionalHeaderSize)
-    throw EBadImage(name + " has an optional header too short for a PE32 image");
-  unsigned char optional[kMinOptionalHeaderSize];
-  if (!ReadAt(file, static_cast<int64_t>(optional_header_), optional, sizeof optional))
+  if (optional_size < directories_at)
+    throw EBadImage(name + " has an optional header too short for a " +
+                    (pe32_plus_ ? "PE32+" : "PE32") + " image");
+  unsigned char optional[kPe32PlusDirectoriesAt];
+  if (!ReadAt(file, static_cast<int64_t>(optional_header_), optional, directories_at))
     throw EBadImage(truncated);
   uint32_t headers_size = GetU32(optional + 60);
   section_table_ = optional_header_ + optional_size;
@@ -71,8 +75,9 @@ void PeImage::ReadHeaders(File& file) {
   if (!IsPowerOfTwo(file_alignment_) || !IsPowerOfTwo(section_alignment_) ||
       section_alignment_ < file_alignment_)
     throw EBadImage(name + " has invalid section or file alignment");
-  directory_count_ = static_cast<int>(std::min<uint32_t>(GetU32(optional + 92), kMaxDirectories));
-  if (kMinOptionalHeaderSize + 8 * static_cast<size_t>(directory_count_) > optional_size)
+  uint32_t declared = GetU32(optional + directories_at - 4);  // NumberOfRvaAndSizes
+  directory_count_ = static_cast<int>(std::min<uint32_t>(declared, kMaxDirectories));
+  if (directories_at + 8 * static_cast<size_t>(directory_count_) > optional_size)
     throw EBadImage(name + " has more data directories than its optional header holds");
   sections_.resize(section_count);
 }

@@ -1,5 +1,6 @@
-// The headers of a 32-bit PE image (PE32): section table, data directories
-// and the fields a rewrite of its resources has to keep right.
+// The headers of a PE image, 32-bit (PE32) or 64-bit (PE32+): section
+// table, data directories and the fields a rewrite of its resources has to
+// keep right. Only PE32 images are rewritten (pe_writer.h); both are read.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ inline constexpr uint32_t kInitializedDataSection = 0x00000040;
 class PeImage {
  public:
   // Reads and checks the headers of `file`. Raises EBadImage saying what is
-  // wrong: not a PE file, truncated, a 64-bit (PE32+) image, a section
+  // wrong: not a PE file, truncated, an unknown optional header, a section
   // whose data lies outside the file.
   static PeImage Read(File& file);
 
@@ -55,6 +56,7 @@ class PeImage {
   uint32_t FileAlignment() const { return file_alignment_; }
   uint32_t SectionAlignment() const { return section_alignment_; }
   uint32_t Checksum() const;
+  bool Is64Bit() const { return pe32_plus_; }
   int NumberOfDirectories() const { return directory_count_; }
   // Zero when the image has fewer directories than `index` + 1.
   DataDirectory Directory(int index) const;
@@ -63,7 +65,7 @@ class PeImage {
   size_t ChecksumOffset() const { return optional_header_ + 64; }
   size_t SizeOfInitializedDataOffset() const { return optional_header_ + 8; }
   size_t SizeOfImageOffset() const { return optional_header_ + 56; }
-  size_t DirectoryOffset(int index) const { return optional_header_ + 96 + 8 * index; }
+  size_t DirectoryOffset(int index) const { return directories_ + 8 * index; }
   size_t SectionHeaderOffset(size_t index) const { return section_table_ + 40 * index; }
 
   // Index of the section that holds `rva`, or -1.
@@ -86,6 +88,8 @@ class PeImage {
   std::vector<PeSection> sections_;
   size_t optional_header_ = 0;
   size_t section_table_ = 0;
+  size_t directories_ = 0;  // PE32+ has wider fields before them
+  bool pe32_plus_ = false;
   uint32_t file_alignment_ = 0;
   uint32_t section_alignment_ = 0;
   int directory_count_ = 0;

@@ -56,6 +56,8 @@ bool IsRelocationSection(const PeImage& image, const PeSection& section) {
 Plan MakePlan(const PeImage& image) {
   const std::string name = Quoted(image);
   int index = ResourceSectionIndex(image);
+  if (image.Is64Bit())
+    throw EBadImage(name + " is a 64-bit (PE32+) image; only 32-bit (PE32) images are supported");
   if (index < 0) throw EBadImage(name + " has no resource section");
   if (image.Directory(kSecurityDirectory).Present())
     throw EBadImage(name + " carries an Authenticode signature; wrapping would break it. "

@@ -16,7 +16,7 @@
 
 namespace kelvo {
 
-// Checks that `image` can take new resources: it has a resource section,
+// Checks that `image` can take new resources: it is PE32, has a resource section,
 // carries no Authenticode signature, has nothing after its last section
 // and nothing but the base relocations after its resource section. Raises
 // EBadImage saying why not.

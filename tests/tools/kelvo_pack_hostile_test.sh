@@ -105,7 +105,7 @@ for bad in appended.dat "${sparse[@]}" empty.dat program.exe text.txt; do
     appended.dat) why='not a container: 14 bytes follow its last entry \(offset [0-9]+\)' ;;
     sparse.dat) why='not a container: 4294967292 bytes follow its last entry \(offset 4\)' ;;
     empty.dat) why='empty, not a container' ;;
-    program.exe) why='is a Windows program, not a container; for a setup program, "kelvo-pack verify"' ;;
+    program.exe) why='is a Windows program, not a container, and no payload can be read from it: .* is truncated' ;;
     text.txt) why='not a container: the header of entry 1 of [0-9]+ \(offset 4\) is bad' ;;
   esac
   expect_refusal "list $bad" "$why" run list "$bad"

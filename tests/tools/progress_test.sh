@@ -77,8 +77,8 @@ if command -v i686-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-win
   check "verify through a pipe writes nothing on stderr" test ! -s verify.err
   check "verify lists the entry" grep -q "^GlintframeInst.exe	$((17 << 20))	" verify.out
   # On the terminal, what verify prints follows the erased line intact.
-  check "verify's listing survives the line" \
-    grep -aqP "\r +\rGlintframeInst.exe\t$((17 << 20))\t" verify.tty
+  check "verify's first line survives the line" grep -aqP "\r +\rsignature: none\r?$" verify.tty
+  check "... and its listing follows" grep -aqP "^GlintframeInst.exe\t$((17 << 20))\t" verify.tty
   on_terminal verify-quiet.tty verify --quiet setup.exe
   check "verify --quiet prints only the listing" \
     test "$(tr -d '\r' <verify-quiet.tty)" = "$(cat verify.out)"

@@ -72,7 +72,8 @@ check "verify prints the file's md5" grep -qx "md5 : $(md5_of windows.exe)" veri
 
 native verify native.exe >native-verify.txt 2>&1
 check "the native verify says the same" cmp -s native-verify.txt verify.txt
-check "verify shows exactly one entry and the md5" test "$(wc -l <verify.txt)" -eq 2
+check "verify shows the signature line, exactly one entry and the md5" \
+  test "$(wc -l <verify.txt)" -eq 3 -a "$(head -1 verify.txt)" = "signature: none"
 osslsigncode verify native.exe >ossl.txt 2>&1
 check "the PE checksum is what osslsigncode computes" \
   sh -c "grep -q '^PE checksum' ossl.txt && ! grep -q 'invalid PE checksum' ossl.txt"

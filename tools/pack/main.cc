@@ -12,6 +12,7 @@
 #include "payload/container_walker.h"
 #include "payload/entry_names.h"
 #include "payload/container_writer.h"
+#include "tools/pack/program_payload.h"
 #include "tools/pack/stub_location.h"
 #include "tools/pack/terminal_progress.h"
 #include "tools/pack/tool_options.h"
@@ -42,17 +43,20 @@ void PrintEntries(const std::vector<WalkedEntry>& entries) {
                 static_cast<long long>(entry.compressed_size));
 }
 
-// Nothing is listed unless the whole file is a container.
+// Nothing is listed unless the whole file (or the program's whole payload)
+// is a container.
 int List(const std::string& container_path) {
   File container = File::OpenRegular(container_path);
-  ContainerRange range = WholeFileRange(container);
+  ContainerRange range = ContainerRangeOf(container);
   PrintEntries(CollectEntries(container, range));
   return 0;
 }
 
 int Unpack(const std::string& container_path, const std::string& dir, const ToolOptions& options) {
+  File container = File::OpenRegular(container_path);
+  ContainerRange range = ContainerRangeOf(container);
   TerminalProgress progress(options.quiet);
-  UnpackWholeContainer(container_path, dir, &progress);
+  UnpackWholeContainer(container, range, dir, &progress);
   return 0;
 }
 
@@ -86,14 +90,24 @@ void WarnOfCollisions(const std::vector<WalkedEntry>& entries) {
     std::fprintf(stderr, "kelvo-pack: warning: %s\n", collision.Message().c_str());
 }
 
+// The signature's lines come first and always, so that a checksum fault
+// is told beside them; the entries only once everything passed.
 int Verify(const std::string& setup, const ToolOptions& options) {
-  std::vector<WalkedEntry> entries;
+  VerifiedProgram verified;
   {
     TerminalProgress progress(options.quiet);  // its line is gone before the listing
-    entries = VerifySetupProgram(setup, &progress);
+    verified = VerifySetupProgram(setup, &progress);
   }
-  WarnOfCollisions(entries);
-  PrintEntries(entries);
+  for (const std::string& warning : verified.signature.warnings)
+    std::fprintf(stderr, "kelvo-pack: warning: %s\n", warning.c_str());
+  for (const std::string& line : verified.signature.lines) std::printf("%s\n", line.c_str());
+  if (!verified.checksum_fault.empty()) {
+    std::fflush(stdout);
+    return Fail(verified.checksum_fault);
+  }
+  if (!verified.signature.sound) return Fail("\"" + setup + "\": its signature does not hold");
+  WarnOfCollisions(verified.entries);
+  PrintEntries(verified.entries);
   std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
   return 0;
 }

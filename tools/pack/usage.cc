@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "product_names.h"
+
 namespace kelvo {
 namespace {
 
@@ -11,10 +13,11 @@ struct CommandText {
   const char* name;
   const char* synopsis;  // the arguments
   const char* summary;   // one line
-  const char* details;
+  std::string details;
 };
 
-constexpr CommandText kCommands[] = {
+std::vector<CommandText> Commands() {
+  return {
     {"pack", "OUTPUT FILE[=NAME]...", "write a payload container",
      "Stores each FILE (a regular file) under its base name, or under NAME; an\n"
      "argument naming an existing file is a FILE, '=' and all. Entry names are\n"
@@ -25,32 +28,42 @@ constexpr CommandText kCommands[] = {
     {"list", "CONTAINER", "list a container's entries",
      "Decodes every entry and prints one line per entry: name, size and\n"
      "compressed size, separated by tabs; nothing unless the whole file is a\n"
-     "container.\n"},
+     "container. CONTAINER may be a setup program (32- or 64-bit): its payload\n"
+     "is then the container.\n"},
     {"unpack", "CONTAINER DIR", "unpack all entries or none",
      "Writes each entry beside its name in DIR (made when missing) and puts all\n"
      "of them in place once the whole file decoded as a container; a bad\n"
-     "container changes nothing in DIR. Links in DIR are never followed.\n"},
+     "container changes nothing in DIR. Links in DIR are never followed.\n"
+     "CONTAINER may be a setup program (32- or 64-bit): its payload is then the\n"
+     "container.\n"},
     {"md5", "FILE", "print the setup window's MD5",
      "Prints FILE's MD5 as 32 lower-case hex digits, as the setup window shows\n"
      "the MD5 of its own file.\n"},
     {"wrap", "[--stub STUB.exe] INSTALLER.exe OUTPUT.exe",
      "write a setup program",
      "Writes OUTPUT.exe: a copy of the stub (the setup program without payload)\n"
-     "whose payload holds INSTALLER.exe as \"GlintframeInst.exe\".\n"
+     "whose payload holds INSTALLER.exe as \"" + std::string(kInstallerFileName) + "\".\n"
      "Without --stub it uses the stub installed with kelvo-pack: PREFIX/share/kelvo/\n"
      "for PREFIX/bin/kelvo-pack, beside kelvo-pack.exe on Windows.\n"
      "The older form \"wrap STUB.exe INSTALLER.exe OUTPUT.exe\" names the stub first.\n"
      "A signed stub is refused: sign after wrapping.\n"},
     {"verify", "SETUP.exe", "check a setup program",
-     "Decodes the payload of SETUP.exe as the setup program would, lists its\n"
-     "entries as list does and prints the file's MD5. Writes nothing; names the\n"
-     "entry and offset of any damage.\n"},
-};
+     "Decodes the payload of SETUP.exe as the setup program would, checks its\n"
+     "Authenticode signature and then its PE checksum, prints a line about the\n"
+     "signature, lists the entries as list does and prints the file's MD5.\n"
+     "Writes nothing; names the entry and offset of any damage.\n"
+     "The signature line is \"signature: none\", \"signature: present, digest\n"
+     "matches (SHA-256), signed by SUBJECT\", or, with exit status 1, \"...,\n"
+     "digest does not match the file\" (changed after signing) or \"...,\n"
+     "signature does not verify\"; nested signatures get a line each. This\n"
+     "checks integrity only: whether to trust the signer is for the system to say.\n"},
+  };
+}
 
-const CommandText* FindCommand(const std::string& name) {
-  for (const CommandText& command : kCommands)
-    if (name == command.name) return &command;
-  return nullptr;
+std::optional<CommandText> FindCommand(const std::string& name) {
+  for (const CommandText& command : Commands())
+    if (name == command.name) return command;
+  return std::nullopt;
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -72,7 +85,7 @@ std::string VersionLine() { return std::string("kelvo-pack ") + KELVO_VERSION + 
 
 std::string UsageText() {
   std::string text = "usage: kelvo-pack COMMAND ARGUMENTS...\n\ncommands:\n";
-  for (const CommandText& command : kCommands) {
+  for (const CommandText& command : Commands()) {
     std::string line = std::string("  ") + command.name + " " + command.synopsis;
     line.resize(std::max<size_t>(line.size() + 2, 51), ' ');
     text += line + command.summary + "\n";
@@ -86,7 +99,7 @@ std::string UsageText() {
 }
 
 std::string CommandHelp(const std::string& name) {
-  const CommandText* command = FindCommand(name);
+  std::optional<CommandText> command = FindCommand(name);
   if (!command) return std::string();
   std::string summary = command->summary;
   summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# kelvo-pack given a setup program: list and unpack read the payload of a
+# wrapped 32-bit program and of a 64-bit one as they read a container file,
+# and refuse a damaged payload, bytes after its last entry and a program
+# without one; verify tells the Authenticode signature (none, matching with
+# SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
+# bytes after the signature, a malformed certificate table). Each case runs
+# with the native tool and with the Windows tool under Wine: same exit
+# status, same output.
+# usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+host_tool=$(realpath "$1")
+windows_tool=$(realpath "$2")
+build=$(realpath "$3")
+stub=$build/GlintframeSetup-nopayload.exe
+installer=$build/tools/demo-installer/GlintframeInst.exe
+for f in "$host_tool" "$windows_tool" "$stub" "$installer"; do
+  [ -f "$f" ] || { echo "program_test: $f is missing; build the Windows preset first" >&2; exit 1; }
+done
+for tool in openssl osslsigncode x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres; do
+  command -v $tool >/dev/null || { echo "program_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
+done
+authenticode() { python3 "$root/tests/tools/authenticode.py" "$@"; }
+source "$root/tests/support/checks.sh" kelvo-program-test
+
+# Runs kelvo-pack ARGS... with both tools: native.out/.err and
+# windows.out/.err (line ends as on Linux); both must exit with STATUS and
+# print the same on stdout.
+both() {  # LABEL STATUS ARGS...
+  local label=$1 status=$2; shift 2
+  "$host_tool" "$@" >native.out 2>native.err
+  local native_status=$?
+  "$root/scripts/wine-run" "$windows_tool" "$@" >windows.raw 2>windows.raw-err
+  local windows_status=$?
+  tr -d '\r' <windows.raw >windows.out
+  tr -d '\r' <windows.raw-err >windows.err
+  check "$label: the native tool exits $status" test $native_status -eq "$status"
+  check "$label: the Windows tool exits $status" test $windows_status -eq "$status"
+  check "$label: both print the same" cmp -s native.out windows.out
+}
+# Both tools' stderr match the extended regular expression.
+both_say() {  # LABEL REGEX
+  check "$1 (native)" grep -Eq "$2" native.err
+  check "$1 (Windows)" grep -Eq "$2" windows.err
+}
+flip_byte() {  # FILE OFFSET
+  python3 -c 'import sys
+f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2]))
+f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
+}
+pe_magic() { od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') + 24)) -N2 "$1" | tr -d ' '; }
+# A 64-bit program with FILE as its payload resource, as windres stores it;
+# no FILE: a program without resources.
+program64() {  # OUTPUT [FILE]
+  printf 'int main(void) { return 0; }\n' >p64.c
+  if [ $# -eq 2 ]; then
+    printf 'Marlune dat "%s"\n' "$2" >p64.rc
+    x86_64-w64-mingw32-windres p64.rc -O coff -o p64.res.o && x86_64-w64-mingw32-gcc -o "$1" p64.c p64.res.o
+  else
+    x86_64-w64-mingw32-gcc -o "$1" p64.c
+  fi
+}
+
+"$host_tool" pack c.dat "$installer" >/dev/null
+"$host_tool" list c.dat >container-list.txt
+"$host_tool" wrap "$stub" "$installer" setup32.exe >/dev/null
+program64 setup64.exe c.dat
+check "the 64-bit program is PE32+" test "$(pe_magic setup64.exe)" = 020b
+
+## list and unpack of a setup program, as of its container.
+for program in setup32.exe setup64.exe; do
+  both "list $program" 0 list $program
+  check "list $program: as list of the container" cmp -s container-list.txt native.out
+  both "unpack $program" 0 unpack $program "out-$program"
+  check "unpack $program: the installer, byte for byte (Windows)" cmp -s "$installer" "out-$program/GlintframeInst.exe"
+  check "unpack $program: nothing else" test "$(ls "out-$program")" = GlintframeInst.exe
+  "$host_tool" unpack $program "native-$program"
+  check "unpack $program: the installer, byte for byte (native)" cmp -s "$installer" "native-$program/GlintframeInst.exe"
+done
+
+## A damaged payload: refused naming the file, nothing written, an older
+## file in the folder left as it was.
+cp setup32.exe damaged.exe
+payload=$(python3 -c 'import sys
+d = open(sys.argv[1], "rb").read()
+print(d.rindex(b"\x01\0\0\0\x12\0\0\0GlintframeInst.exe"))' damaged.exe)
+flip_byte damaged.exe $((payload + 5000))
+mkdir kept && echo "the older installer" >kept/GlintframeInst.exe
+both "unpack of a damaged payload" 1 unpack damaged.exe kept
+both_say "unpack of a damaged payload names the file, the entry and where" \
+  '"[^"]*damaged.exe": the data of entry 1 of 1 "GlintframeInst.exe" \(payload offset [0-9]+, file offset 0x[0-9a-f]+\) cannot be decoded'
+check "unpack of a damaged payload writes nothing" test "$(ls kept)" = GlintframeInst.exe
+check "... and leaves the older file" test "$(cat kept/GlintframeInst.exe)" = "the older installer"
+both "list of a damaged payload" 1 list damaged.exe
+check "list of a damaged payload prints nothing" test ! -s native.out
+
+## Bytes after the payload's last entry.
+cp c.dat appended.dat && printf 'junk' >>appended.dat
+program64 appended64.exe appended.dat
+both "list of a payload with bytes after its last entry" 1 list appended64.exe
+both_say "... says it is the payload" \
+  '"[^"]*appended64.exe": the payload is not a container: 4 bytes follow its last entry \(payload offset [0-9]+, file offset 0x[0-9a-f]+\)'
+
+## Windows programs without a payload: the stub, a program without
+## resources. Not a program at all: refused as before.
+cp "$stub" stub.exe
+program64 plain64.exe
+for program in stub.exe plain64.exe; do
+  mkdir -p "none-$program"
+  both "unpack $program" 1 unpack $program "none-$program"
+  both_say "unpack $program says it has no payload" \
+    "$program\" is a Windows program that carries no payload \(resource \"dat\"/\"Marlune\" not found\)"
+  check "unpack $program writes nothing" test -z "$(ls "none-$program")"
+done
+
+## verify and the signature.
+for program in setup32.exe setup64.exe; do
+  both "verify of the unsigned $program" 0 verify $program
+  check "... says so first" test "$(head -1 native.out)" = "signature: none"
+  check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+done
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj "/O=Kelvo tests/CN=Kelvo test publisher" >openssl.log 2>&1
+sign() {  # DIGEST IN OUT [OPTIONS...]
+  local digest=$1 in=$2 out=$3; shift 3
+  osslsigncode sign -certs cert.pem -key key.pem -h "$digest" "$@" -in "$in" -out "$out" >sign.log 2>&1
+}
+sign sha256 setup32.exe signed.exe
+check "osslsigncode signs" test -s signed.exe
+signed_line='signature: present, digest matches (SHA-256), signed by O=Kelvo tests, CN=Kelvo test publisher'
+both "verify of a signed program" 0 verify signed.exe
+check "... says the digest matches and who signed" test "$(head -1 native.out)" = "$signed_line"
+check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+
+sign sha1 setup32.exe sha1.exe
+sign sha1 signed.exe nested.exe -nest
+both "verify of a program signed with SHA-1" 0 verify sha1.exe
+check "... names SHA-1" grep -qx 'signature: present, digest matches (SHA-1), signed by O=Kelvo tests, CN=Kelvo test publisher' native.out
+both "verify of a program with a nested signature" 0 verify nested.exe
+check "... has a line for each signature" test "$(grep -c '^signature: present, digest matches' native.out)" -eq 2
+
+# One byte outside the payload (the DOS stub's text) changed after signing,
+# the PE checksum made right again: only the signature tells.
+cp signed.exe changed.exe
+flip_byte changed.exe 80
+authenticode checksum changed.exe
+both "verify of a program changed after signing" 1 verify changed.exe
+check "... says the digest does not match" test "$(cat native.out)" = "signature: present, digest does not match the file"
+# The same without the checksum made right: both are told.
+cp signed.exe changed-checksum.exe
+flip_byte changed-checksum.exe 80
+both "verify of a program changed after signing, checksum left" 1 verify changed-checksum.exe
+check "... says the digest does not match" test "$(cat native.out)" = "signature: present, digest does not match the file"
+both_say "... and that the PE checksum does not match" 'The PE checksum 0x[0-9a-f]+ does not match'
+
+# The changed file's image hash put where the signed one was: the digest
+# matches the file, but the signer never signed it.
+cp changed.exe forged.exe
+authenticode forge forged.exe "$(authenticode hash signed.exe sha256)" sha256
+both "verify of a forged digest" 1 verify forged.exe
+check "... says the signature does not verify" test "$(cat native.out)" = "signature: present, signature does not verify"
+
+# Bytes after the signature, which no signature covers.
+cp signed.exe trailing.exe
+printf 'appended after signing' >>trailing.exe
+authenticode checksum trailing.exe
+both "verify of bytes after the signature" 0 verify trailing.exe
+check "... the signature still matches" test "$(head -1 native.out)" = "$signed_line"
+both_say "... and the bytes are warned of" 'warning: 22 bytes follow the signature \(from file offset [0-9]+\), which no signature covers'
+
+# Bytes hidden inside the certificate table, after the signature's data:
+# its entry and the table made longer to hold them.
+cp signed.exe hidden.exe
+python3 - hidden.exe <<'PY'
+import struct, sys
+path = sys.argv[1]; d = bytearray(open(path, "rb").read())
+directory = struct.unpack_from("<I", d, 0x3c)[0] + 24 + 96 + 8 * 4
+table, size = struct.unpack_from("<II", d, directory)
+struct.pack_into("<I", d, directory + 4, size + 16)
+struct.pack_into("<I", d, table, struct.unpack_from("<I", d, table)[0] + 16)
+open(path, "wb").write(d + b"hidden behind it")
+PY
+authenticode checksum hidden.exe
+both "verify of bytes hidden after the signature" 0 verify hidden.exe
+check "... the signature still matches" test "$(head -1 native.out)" = "$signed_line"
+both_say "... and the bytes are warned of" \
+  'warning: [0-9]+ bytes follow signature 1 in the certificate table, which no signature covers'
+
+# Malformed certificate tables.
+security_directory() {  # FILE: offset of the security directory's entry
+  python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(); pe = struct.unpack_from("<I", d, 0x3c)[0]
+print(pe + 24 + 96 + 8 * 4)' "$1"
+}
+set_u32() {  # FILE OFFSET VALUE
+  python3 -c 'import struct, sys
+f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); f.write(struct.pack("<I", int(sys.argv[3])))' "$@"
+}
+directory=$(security_directory signed.exe)
+table=$(od -An -tu4 -j"$directory" -N4 signed.exe | tr -d ' ')
+cp signed.exe past-end.exe && set_u32 past-end.exe $((directory + 4)) 99999999
+cp signed.exe short-entry.exe && set_u32 short-entry.exe "$table" 4
+for bad in past-end.exe short-entry.exe; do
+  authenticode checksum $bad
+  case $bad in
+    past-end.exe) why='malformed certificate table: it lies at 0x[0-9a-f]+ \(99999999 bytes\), past the end of the file' ;;
+    short-entry.exe) why='malformed certificate table: entry 1 \(table offset 0\) is 4 bytes long, shorter than its header' ;;
+  esac
+  both "verify of $bad" 1 verify $bad
+  both_say "verify of $bad says what is wrong" "\"[^\"]*$bad\": $why"
+done
+finish
