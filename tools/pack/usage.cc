@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "tools/pack/console.h"
+
 namespace kelvo {
 namespace {
 
@@ -62,7 +64,7 @@ bool Contains(const std::vector<std::string>& args, bool (*matches)(const std::s
 }
 
 int Print(const std::string& text, std::FILE* stream, int exit_code) {
-  std::fputs(text.c_str(), stream);
+  WriteText(stream, text);
   return exit_code;
 }
 
