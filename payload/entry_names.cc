@@ -58,11 +58,15 @@ bool DecodeUtf8(const std::string& text, std::u16string* units) {
   return true;
 }
 
-std::string UpperAsciiWithBackslashes(std::string text) {
-  for (char& c : text) {
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
+  return text;
+}
+
+std::string UpperAsciiWithBackslashes(std::string text) {
+  text = UpperAscii(std::move(text));
+  std::replace(text.begin(), text.end(), '/', '\\');
   return text;
 }
 
@@ -111,12 +115,6 @@ namespace {
 
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL"};
 constexpr const char* kNumberedDeviceNames[] = {"COM", "LPT"};
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // Windows opens a device for these names wherever they stand and whatever
 // follows their first dot: "nul.txt" and "Com1 .log" are devices too.

@@ -21,9 +21,10 @@ constexpr CommandText kCommands[] = {
      "Stores each FILE (a regular file) under its base name, or under NAME; an\n"
      "argument naming an existing file is a FILE, '=' and all. Entry names are\n"
      "file names: '\\' and '/', absolute and climbing names, names Windows reads\n"
-     "as devices or streams, names that are one file on Windows and the setup\n"
-     "program's own files are refused. OUTPUT is replaced only when the\n"
-     "container is complete.\n"},
+     "as devices or streams, names that are one file on Windows (compared as\n"
+     "Windows does: \"a.txt\" and \"A.TXT\", \"\u00C4.txt\" and \"\u00E4.txt\", not\n"
+     "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are\n"
+     "refused. OUTPUT is replaced only when the container is complete.\n"},
     {"list", "CONTAINER", "list a container's entries",
      "Decodes every entry and prints one line per entry: name, size and\n"
      "compressed size, separated by tabs; nothing unless the whole file is a\n"
