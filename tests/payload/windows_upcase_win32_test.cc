@@ -25,14 +25,15 @@ TEST(WindowsUpcaseTest, TableAgreesWithCompareStringOrdinalForEveryUnit) {
   for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
     char16_t upper = WindowsUpcase(static_cast<char16_t>(unit));
     ASSERT_EQ(CompareOrdinalIgnoringCase(static_cast<char16_t>(unit), upper), 0)
-        << std::hex << unit << " -> " << upper;
+        << std::hex << unit << " -> " << static_cast<unsigned>(upper);
     uppers.push_back(upper);
   }
   std::sort(uppers.begin(), uppers.end());
   uppers.erase(std::unique(uppers.begin(), uppers.end()), uppers.end());
   for (size_t i = 1; i < uppers.size(); ++i)
     ASSERT_LT(CompareOrdinalIgnoringCase(uppers[i - 1], uppers[i]), 0)
-        << std::hex << uppers[i - 1] << " / " << uppers[i];
+        << std::hex << static_cast<unsigned>(uppers[i - 1]) << " / "
+        << static_cast<unsigned>(uppers[i]);
 }
 
 }  // namespace
