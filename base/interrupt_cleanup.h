@@ -10,9 +10,9 @@ namespace kelvo {
 // SIGINT, SIGTERM or SIGHUP (POSIX), before the program dies of the signal
 // as it would have; on Windows by Ctrl+C, Ctrl+Break or the closing of its
 // console, after which it exits with STATUS_CONTROL_C_EXIT. The file must be
-// opened with File::CreateNew, which lets it be deleted while
-// other threads hold it. A temporary left by a killed writer is taken back
-// by the next run (RemoveIfAbandoned).
+// opened with File::CreateNew, which lets it be deleted while other threads
+// hold it. A temporary left by a killed writer is taken back by the next run
+// (RemoveIfAbandoned).
 class RemovedOnInterrupt {
  public:
   explicit RemovedOnInterrupt(const std::string& path);

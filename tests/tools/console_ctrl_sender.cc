@@ -6,7 +6,8 @@
 // only ignores the event.
 // Under Wine the console must be Wine's console of a terminal (run this
 // under `script`): in one made by AllocConsole without a terminal, Wine 8's
-// GenerateConsoleCtrlEvent fails (error 12).
+// GenerateConsoleCtrlEvent fails (error 12), and it sends no Ctrl+Break
+// at all (error 6).
 // usage: console_ctrl_sender c|break WATCHED RESULT PROGRAM [ARG...]
 #include <windows.h>
 
@@ -27,7 +28,10 @@ bool Exists(const wchar_t* pattern) {
 
 std::wstring CommandLine(int argc, wchar_t** argv, int first) {
   std::wstring line;
-  for (int i = first; i < argc; ++i) line += std::wstring(i > first ? L" \"" : L"\"") + argv[i] + L"\"";
+  for (int i = first; i < argc; ++i) {
+    if (i > first) line += L' ';
+    line += L'"' + std::wstring(argv[i]) + L'"';
+  }
   return line;
 }
 
@@ -54,6 +58,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int waited = 0; !Exists(argv[2]) && waited < 600; ++waited) {
     if (::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
   }
+  ::Sleep(500);  // the file is registered for removal just after it is created
   if (!::GenerateConsoleCtrlEvent(event, 0))
     std::fprintf(stderr, "GenerateConsoleCtrlEvent: %lu\n", ::GetLastError());
   if (::WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {

@@ -209,11 +209,14 @@ fi
 ## `script` gives Wine a terminal, whose console delivers the event.
 if $windows && [ -n "$ctrl_sender" ]; then
   head -c $((64 << 20)) /dev/urandom >slow.bin
-  script -qec "$(printf '%q ' "$root/scripts/wine-run" "$ctrl_sender" c 'slow.dat.*' status.txt \
-                  "$tool" pack -j 2 slow.dat slow.bin)" /dev/null </dev/null >/dev/null 2>&1
-  check "Ctrl+C: the tool exits with STATUS_CONTROL_C_EXIT" \
-    test "$(tr -d '\r\n' <status.txt 2>/dev/null)" = C000013A
-  check "Ctrl+C: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
+  for command in "pack -j 2 slow.dat slow.bin" "wrap -j 2 slow.bin slow.dat"; do
+    rm -f status.txt
+    script -qec "$(printf '%q ' "$root/scripts/wine-run" "$ctrl_sender" c 'slow.dat.*' status.txt \
+                    "$tool" $command)" /dev/null </dev/null >/dev/null 2>&1
+    check "Ctrl+C in ${command%% *}: the tool exits with STATUS_CONTROL_C_EXIT" \
+      test "$(tr -d '\r\n' <status.txt 2>/dev/null)" = C000013A
+    check "Ctrl+C in ${command%% *}: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
+  done
   echo "left by a killed run" >stale.dat.part1
   run pack stale.dat readme.txt >/dev/null 2>&1
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
