@@ -184,6 +184,12 @@ run pack Ω.dat Ω.txt 日本.exe >/dev/null 2>err.txt
 check "pack of Ω.txt and 日本.exe" test $? -eq 0
 run list Ω.dat | tr -d '\r' | cut -f1 >names.txt
 check "list gives their names" test "$(tr '\n' ' ' <names.txt)" = "Ω.txt 日本.exe "
+case "$tool" in
+  *.exe)  # on a console (Wine's, of the terminal `script` makes) as UTF-16
+    LANG=C.UTF-8 script -qec "$(printf '%q ' "$root/scripts/wine-run" "$tool" list Ω.dat)" \
+      /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >console.txt
+    check "list on a console shows their names" grep -q '^日本\.exe ' console.txt ;;
+esac
 run unpack Ω.dat 日本 >/dev/null 2>&1
 check "they unpack into 日本" cmp -s 日本.exe 日本/日本.exe
 check "md5 of 日本.exe" test "$(run md5 日本.exe | tr -d '\r')" = "$(md5sum <日本.exe | cut -c1-32)"
