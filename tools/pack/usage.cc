@@ -23,8 +23,8 @@ constexpr CommandText kCommands[] = {
      "file names: '\\' and '/', absolute and climbing names, names Windows reads\n"
      "as devices or streams, names that are one file on Windows (compared as\n"
      "Windows does: \"a.txt\" and \"A.TXT\", \"\u00C4.txt\" and \"\u00E4.txt\", not\n"
-     "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are\n"
-     "refused. OUTPUT is replaced only when the container is complete.\n"},
+     "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are refused.\n"
+     "OUTPUT is replaced only when the container is complete.\n"},
     {"list", "CONTAINER", "list a container's entries",
      "Decodes every entry and prints one line per entry: name, size and\n"
      "compressed size, separated by tabs; nothing unless the whole file is a\n"
