@@ -209,7 +209,15 @@ fi
 ## `script` gives Wine a terminal, whose console delivers the event.
 if $windows && [ -n "$ctrl_sender" ]; then
   head -c $((64 << 20)) /dev/urandom >slow.bin
-  for command in "pack -j 2 slow.dat slow.bin" "wrap -j 2 slow.bin slow.dat"; do
+  commands=("pack -j 2 slow.dat slow.bin")
+  # wrap takes the stub beside the tool when it is PE32 (optional header
+  # magic 010b), as the 32-bit build's is.
+  stub=$(dirname "$tool")/GlintframeSetup-nopayload.exe
+  pe_header=$(od -An -tu4 -j60 -N4 "$stub" 2>/dev/null | tr -d ' ')
+  if [ -n "$pe_header" ] && [ "$(od -An -tx2 -j$((pe_header + 24)) -N2 "$stub" | tr -d ' ')" = 010b ]; then
+    commands+=("wrap -j 2 slow.bin slow.dat")
+  fi
+  for command in "${commands[@]}"; do
     rm -f status.txt
     script -qec "$(printf '%q ' "$root/scripts/wine-run" "$ctrl_sender" c 'slow.dat.*' status.txt \
                     "$tool" $command)" /dev/null </dev/null >/dev/null 2>&1
