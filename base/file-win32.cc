@@ -44,7 +44,9 @@ File File::Create(const std::string& path) {
 
 File File::CreateNew(const std::string& path, const std::string& shown_path) {
   const std::string& shown = shown_path.empty() ? path : shown_path;
-  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  // Others may delete it, so that an interrupt handler can remove it while
+  // worker threads write it; neither read nor write it.
+  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE)
     throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, ::GetLastError()));
   File file(AsInteger(handle), path);
@@ -163,14 +165,17 @@ bool IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// A temporary is written through a handle that shares nothing, so the
-// system refuses to delete it while its writer still runs.
+// A temporary's writer holds it open for reading and writing, so only an
+// abandoned one can be opened sharing nothing; that handle deletes it as it
+// closes.
 bool RemoveIfAbandoned(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return false;
-  return ::DeleteFileW(Widen(path).c_str()) != 0;
+  FileHandle abandoned(::CreateFileW(Widen(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return static_cast<bool>(abandoned);
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }

@@ -37,7 +37,9 @@ class File {
   // Read and write, shared with nobody; an existing file is emptied.
   // Raises EFCreateError ("Cannot create file ...").
   static File Create(const std::string& path);
-  // As Create, but fails when `path` exists already. Errors, then and
+  // As Create, but fails when `path` exists already: for temporaries. On
+  // Windows others may delete it meanwhile (an interrupt handler, while
+  // worker threads write it), but not read or write it. Errors, then and
   // later, name `shown_path` (a temporary's target) when one is given.
   static File CreateNew(const std::string& path, const std::string& shown_path = {});
   // Read only, shared with nobody; the file must exist. Raises EFOpenError.

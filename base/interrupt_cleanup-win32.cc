@@ -1,8 +1,74 @@
 #include "base/interrupt_cleanup.h"
 
-namespace kelvo {
+#include <windows.h>
 
-RemovedOnInterrupt::RemovedOnInterrupt(const std::string&) {}
-RemovedOnInterrupt::~RemovedOnInterrupt() = default;
+#include <cstdlib>
+#include <cwchar>
+
+#include "base/unicode-win32.h"
+
+namespace kelvo {
+namespace {
+
+// The console runs the handler on a thread of its own while the workers go
+// on, so the registered names live in one process-wide table under a lock:
+// the handler holds it until the process is gone, and a name is freed only
+// under it.
+constexpr int kSlots = 64;
+wchar_t* registered[kSlots];
+SRWLOCK registered_lock = SRWLOCK_INIT;
+INIT_ONCE handler_installed = INIT_ONCE_STATIC_INIT;
+
+// Ctrl+C, Ctrl+Break and closing the console: the temporaries are marked
+// for deletion (they are opened to allow it, so the workers' handles do not
+// stand in the way) and the process ends with the status Windows' own
+// handler gives, the workers with it; the system deletes each file as the
+// handles close.
+BOOL WINAPI RemoveRegisteredAndExit(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+    return FALSE;
+  ::AcquireSRWLockExclusive(&registered_lock);
+  for (wchar_t* path : registered)
+    if (path) ::DeleteFileW(path);
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+BOOL CALLBACK InstallHandler(INIT_ONCE*, void*, void**) {
+  ::SetConsoleCtrlHandler(RemoveRegisteredAndExit, TRUE);
+  return TRUE;
+}
+
+// The lock for the lifetime of a scope.
+class RegisteredLocked {
+ public:
+  RegisteredLocked() { ::AcquireSRWLockExclusive(&registered_lock); }
+  ~RegisteredLocked() { ::ReleaseSRWLockExclusive(&registered_lock); }
+  RegisteredLocked(const RegisteredLocked&) = delete;
+  RegisteredLocked& operator=(const RegisteredLocked&) = delete;
+};
+
+}  // namespace
+
+RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
+  ::InitOnceExecuteOnce(&handler_installed, InstallHandler, nullptr, nullptr);
+  wchar_t* copy = ::_wcsdup(Widen(path).c_str());
+  RegisteredLocked locked;
+  for (int i = 0; copy && i < kSlots; ++i) {
+    if (!registered[i]) {
+      registered[i] = copy;
+      slot_ = i;
+      return;
+    }
+  }
+  std::free(copy);  // table full: this file is left for the next run to take back
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+  if (slot_ < 0) return;
+  RegisteredLocked locked;
+  std::free(registered[slot_]);
+  registered[slot_] = nullptr;
+}
 
 }  // namespace kelvo

@@ -8,8 +8,11 @@ namespace kelvo {
 
 // While an object lives, its file is removed when the program is ended by
 // SIGINT, SIGTERM or SIGHUP (POSIX), before the program dies of the signal
-// as it would have. On Windows nothing is registered: a temporary left by a
-// killed writer is taken back by the next run (RemoveIfAbandoned).
+// as it would have; on Windows by Ctrl+C, Ctrl+Break or the closing of its
+// console, after which it exits with STATUS_CONTROL_C_EXIT. The file must be
+// opened with File::CreateNew, which lets it be deleted while other threads
+// hold it. A temporary left by a killed writer is taken back by the next run
+// (RemoveIfAbandoned).
 class RemovedOnInterrupt {
  public:
   explicit RemovedOnInterrupt(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "payload/container_messages.h"
+#include "payload/name_case.h"
 
 namespace kelvo {
 namespace {
@@ -20,16 +21,72 @@ bool IsClimbingComponent(const std::string& component) {
 }
 
 
-// ASCII letters only: enough for the names publishers give, and never a
-// false collision.
-std::string WindowsKey(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == '/') c = '\\';
-  }
-  return key;
+// The bytes of the UTF-8 sequence that starts with `lead`; 0 when no valid
+// sequence starts with it.
+int Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;  // a continuation byte, or an overlong 2-byte form
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return lead < 0xF5 ? 4 : 0;
 }
+
+// The UTF-16 units of `text`; false when it is not valid UTF-8 (overlong
+// forms, surrogates and values past U+10FFFF are not).
+bool DecodeUtf8(const std::string& text, std::u16string* units) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int length = Utf8SequenceLength(lead);
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    if (code >= 0x10000) {
+      units->push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      units->push_back(static_cast<char16_t>(code));
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string UpperAsciiWithBackslashes(std::string text) {
+  text = UpperAscii(std::move(text));
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+// Names as Windows compares them, '/' read as '\'. A name that is not
+// valid UTF-8 has no UTF-16 form to compare: its ASCII letters alone are
+// folded, and it sorts after every valid name.
+int CompareAsWindows(const std::string& a, const std::string& b) {
+  std::string upper_a = UpperAsciiWithBackslashes(a), upper_b = UpperAsciiWithBackslashes(b);
+  std::u16string units_a, units_b;
+  bool valid_a = DecodeUtf8(upper_a, &units_a), valid_b = DecodeUtf8(upper_b, &units_b);
+  if (valid_a && valid_b) return CompareUnitsIgnoringCase(units_a, units_b);
+  if (valid_a != valid_b) return valid_a ? -1 : 1;
+  return upper_a.compare(upper_b);
+}
+
+struct WindowsNameOrder {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return CompareAsWindows(a, b) < 0;
+  }
+};
 
 }  // namespace
 
@@ -40,14 +97,14 @@ std::string EntryNameCollision::Message() const {
 }
 
 bool NamesOneFile(const std::string& a, const std::string& b) {
-  return WindowsKey(a) == WindowsKey(b);
+  return CompareAsWindows(a, b) == 0;
 }
 
 std::vector<EntryNameCollision> FindEntryNameCollisions(const std::vector<std::string>& names) {
   std::vector<EntryNameCollision> collisions;
-  std::map<std::string, int> first_by_key;
+  std::map<std::string, int, WindowsNameOrder> first_by_name;
   for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    auto [found, inserted] = first_by_key.emplace(WindowsKey(names[i]), i);
+    auto [found, inserted] = first_by_name.emplace(names[i], i);
     if (!inserted)
       collisions.push_back({found->second + 1, names[found->second], i + 1, names[i]});
   }
@@ -58,12 +115,6 @@ namespace {
 
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL"};
 constexpr const char* kNumberedDeviceNames[] = {"COM", "LPT"};
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // Windows opens a device for these names wherever they stand and whatever
 // follows their first dot: "nul.txt" and "Com1 .log" are devices too.

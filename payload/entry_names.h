@@ -21,8 +21,9 @@ bool IsSafeEntryName(const std::string& name);
 // The refusal of an unsafe `name` with its reason, a NUL byte shown as \0.
 std::string UnsafeEntryNameMessage(const std::string& name);
 
-// Two entries whose names name one file on Windows, which compares names
-// without regard to case and reads '/' as '\'.
+// Two entries whose names name one file on Windows, which reads '/' as '\'
+// and compares names as payload/name_case.h says. Names that are not valid
+// UTF-8 are told apart by all but the case of their ASCII letters.
 struct EntryNameCollision {
   int first_index = 0;  // 1-based, in container order
   std::string first_name;

@@ -7,10 +7,11 @@
 # reason; nothing outside the target is written and no existing file is
 # damaged. Runs the native tool, or a Windows build of it through Wine (then
 # the cases that need POSIX files, links or signals are left out).
-# usage: kelvo_pack_hostile_test.sh TOOL
+# usage: kelvo_pack_hostile_test.sh TOOL [CTRL-SENDER.exe]
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 tool=$(realpath "$1")
+ctrl_sender=${2:+$(realpath "$2")}
 windows=false
 case "$tool" in *.exe) windows=true ;; esac
 run() {
@@ -207,9 +208,37 @@ if ! $windows; then
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
 fi
 
+## On Windows, Ctrl+C in the tool's console removes the temporaries and ends
+## the tool with the status of Windows' own Ctrl+C. The sender shares the
+## console and the process group (a new group would switch Ctrl+C off);
+## `script` gives Wine a terminal, whose console delivers the event.
+if $windows && [ -n "$ctrl_sender" ]; then
+  head -c $((64 << 20)) /dev/urandom >slow.bin
+  commands=("pack -j 2 slow.dat slow.bin")
+  # wrap takes the stub beside the tool when it is PE32 (optional header
+  # magic 010b), as the 32-bit build's is.
+  stub=$(dirname "$tool")/GlintframeSetup-nopayload.exe
+  pe_header=$(od -An -tu4 -j60 -N4 "$stub" 2>/dev/null | tr -d ' ')
+  if [ -n "$pe_header" ] && [ "$(od -An -tx2 -j$((pe_header + 24)) -N2 "$stub" | tr -d ' ')" = 010b ]; then
+    commands+=("wrap -j 2 slow.bin slow.dat")
+  fi
+  for command in "${commands[@]}"; do
+    rm -f status.txt
+    script -qec "$(printf '%q ' "$root/scripts/wine-run" "$ctrl_sender" c 'slow.dat.*' status.txt \
+                    "$tool" $command)" /dev/null </dev/null >/dev/null 2>&1
+    check "Ctrl+C in ${command%% *}: the tool exits with STATUS_CONTROL_C_EXIT" \
+      test "$(tr -d '\r\n' <status.txt 2>/dev/null)" = C000013A
+    check "Ctrl+C in ${command%% *}: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
+  done
+  echo "left by a killed run" >stale.dat.part1
+  run pack stale.dat readme.txt >/dev/null 2>&1
+  check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
+fi
+
 ## Names that collide only on the user's machine are refused by pack and
 ## wrap; a container made elsewhere keeps "the later one wins".
-for args in "readme.txt readme.txt" "readme.txt=A.txt random.bin=a.TXT"; do
+for args in "readme.txt readme.txt" "readme.txt=A.txt random.bin=a.TXT" \
+            "readme.txt=Ä.txt random.bin=ä.txt" "readme.txt=Σ random.bin=σ"; do
   set -- $args
   expect_refusal "pack $args" 'is given twice \(entries 1 and 2\): on Windows' run pack dup.dat "$@"
 done

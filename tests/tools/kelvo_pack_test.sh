@@ -166,6 +166,37 @@ if [ -n "$tree_stub" ]; then
   fi
 fi
 
+# --- names beyond ASCII ---------------------------------------------------------
+# The Windows tool takes its arguments in UTF-16 and opens files through
+# the wide calls: such names reach it, and its output (here redirected)
+# gives them in UTF-8.
+echo omega >Ω.txt
+head -c 70000 /dev/urandom >日本.exe
+run pack Ω.dat Ω.txt 日本.exe >/dev/null 2>err.txt
+check "pack of Ω.txt and 日本.exe" test $? -eq 0
+run list Ω.dat | tr -d '\r' | cut -f1 >names.txt
+check "list gives their names" test "$(tr '\n' ' ' <names.txt)" = "Ω.txt 日本.exe "
+case "$tool" in
+  *.exe)  # on a console (Wine's, of the terminal `script` makes) as UTF-16
+    LANG=C.UTF-8 script -qec "$(printf '%q ' "$root/scripts/wine-run" "$tool" list Ω.dat)" \
+      /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >console.txt
+    check "list on a console shows their names" grep -q '^日本\.exe ' console.txt ;;
+esac
+run unpack Ω.dat 日本 >/dev/null 2>&1
+check "they unpack into 日本" cmp -s 日本.exe 日本/日本.exe
+check "md5 of 日本.exe" test "$(run md5 日本.exe | tr -d '\r')" = "$(md5sum <日本.exe | cut -c1-32)"
+stub=${KELVO_BUILD_TREE_STUB:-}
+case "$tool" in *.exe) stub=$(dirname "$tool")/GlintframeSetup-nopayload.exe ;; esac
+if [ -f "$stub" ]; then
+  run wrap --stub "$stub" 日本.exe 日本-setup.exe >/dev/null 2>&1
+  check "wrap of 日本.exe into 日本-setup.exe" test $? -eq 0
+  run verify 日本-setup.exe 2>/dev/null | tr -d '\r' >verify.txt
+  check "... which carries it" grep -q "^GlintframeInst.exe	70000	" verify.txt
+fi
+run pack ΩΩ.dat Ω.txt Ω.txt=ω.txt >/dev/null 2>err.txt
+check "Ω.txt and ω.txt are one file on Windows" \
+  grep -q 'on Windows "Ω.txt" and "ω.txt" are one file' err.txt
+
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1

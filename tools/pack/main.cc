@@ -12,6 +12,7 @@
 #include "payload/container_walker.h"
 #include "payload/entry_names.h"
 #include "payload/container_writer.h"
+#include "tools/pack/console.h"
 #include "tools/pack/program_payload.h"
 #include "tools/pack/stub_location.h"
 #include "tools/pack/terminal_progress.h"
@@ -25,7 +26,7 @@ namespace {
 
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "kelvo-pack: %s\n", message.c_str());
+  WriteText(stderr, "kelvo-pack: " + message + "\n");
   return 1;
 }
 
@@ -39,8 +40,8 @@ int Pack(const std::vector<std::string>& args, const ToolOptions& options) {
 
 void PrintEntries(const std::vector<WalkedEntry>& entries) {
   for (const WalkedEntry& entry : entries)
-    std::printf("%s\t%d\t%lld\n", entry.name.c_str(), entry.size,
-                static_cast<long long>(entry.compressed_size));
+    WriteText(stdout, entry.name + "\t" + std::to_string(entry.size) + "\t" +
+                          std::to_string(entry.compressed_size) + "\n");
 }
 
 // Nothing is listed unless the whole file (or the program's whole payload)
@@ -61,7 +62,7 @@ int Unpack(const std::string& container_path, const std::string& dir, const Tool
 }
 
 int Md5(const std::string& file) {
-  std::printf("%s\n", FileMD5Hex(file).c_str());
+  WriteText(stdout, FileMD5Hex(file) + "\n");
   return 0;
 }
 
@@ -87,7 +88,7 @@ void WarnOfCollisions(const std::vector<WalkedEntry>& entries) {
   std::vector<std::string> names;
   for (const WalkedEntry& entry : entries) names.push_back(entry.name);
   for (const EntryNameCollision& collision : FindEntryNameCollisions(names))
-    std::fprintf(stderr, "kelvo-pack: warning: %s\n", collision.Message().c_str());
+    WriteText(stderr, "kelvo-pack: warning: " + collision.Message() + "\n");
 }
 
 // The signature's lines come first and always, so that a checksum fault
@@ -99,8 +100,8 @@ int Verify(const std::string& setup, const ToolOptions& options) {
     verified = VerifySetupProgram(setup, &progress);
   }
   for (const std::string& warning : verified.signature.warnings)
-    std::fprintf(stderr, "kelvo-pack: warning: %s\n", warning.c_str());
-  for (const std::string& line : verified.signature.lines) std::printf("%s\n", line.c_str());
+    WriteText(stderr, "kelvo-pack: warning: " + warning + "\n");
+  for (const std::string& line : verified.signature.lines) WriteText(stdout, line + "\n");
   if (!verified.checksum_fault.empty()) {
     std::fflush(stdout);
     return Fail(verified.checksum_fault);
@@ -108,7 +109,7 @@ int Verify(const std::string& setup, const ToolOptions& options) {
   if (!verified.signature.sound) return Fail("\"" + setup + "\": its signature does not hold");
   WarnOfCollisions(verified.entries);
   PrintEntries(verified.entries);
-  std::printf("md5 : %s\n", FileMD5Hex(setup).c_str());
+  WriteText(stdout, "md5 : " + FileMD5Hex(setup) + "\n");
   return 0;
 }
 
@@ -125,24 +126,25 @@ int Run(const std::string& command, std::vector<std::string> args) {
     if (std::optional<WrapArguments> wrap = ParseWrapArguments(args)) return Wrap(*wrap, options);
   }
   if (command == "verify" && args.size() == 1) return Verify(args[0], options);
-  std::fputs(UsageText().c_str(), stderr);
+  WriteText(stderr, UsageText());
   return 2;
 }
 
 }  // namespace
-}  // namespace kelvo
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kelvo::UsageText().c_str(), stderr);
+int RunTool(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    WriteText(stderr, UsageText());
     return 2;
   }
-  std::vector<std::string> args(argv + 2, argv + argc);
+  std::vector<std::string> args(arguments.begin() + 1, arguments.end());
   try {
-    return kelvo::Run(argv[1], args);
-  } catch (const kelvo::Exception& error) {
-    return kelvo::Fail(error.Message());
+    return Run(arguments[0], args);
+  } catch (const Exception& error) {
+    return Fail(error.Message());
   } catch (const std::exception& error) {
-    return kelvo::Fail(error.what());
+    return Fail(error.what());
   }
 }
+
+}  // namespace kelvo

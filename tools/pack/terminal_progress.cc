@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "tools/pack/console.h"
+
 namespace kelvo {
 namespace {
 
@@ -19,10 +21,17 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The first `length` bytes of `name` or fewer, never cutting a UTF-8
+// sequence apart (the console would show it as another character).
+std::string Shortened(const std::string& name, size_t length) {
+  while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  return name.substr(0, length);
+}
+
 }  // namespace
 
 std::string ProgressLine(const std::string& name, int64_t done, int64_t size, double seconds) {
-  std::string shown = name.size() <= kMaxNameWidth ? name : name.substr(0, kMaxNameWidth - 3) + "...";
+  std::string shown = name.size() <= kMaxNameWidth ? name : Shortened(name, kMaxNameWidth - 3) + "...";
   int percent = size > 0 ? static_cast<int>(done * 100 / size) : 100;
   double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;  // bytes per second
   std::string left = rate > 0 ? Duration(static_cast<double>(size - done) / rate) : "-:--";
@@ -62,14 +71,14 @@ void TerminalProgress::Draw(Clock::time_point now) {
   // Spaces cover the end of a longer line drawn before.
   size_t width = line.size();
   if (width < drawn_width_) line.append(drawn_width_ - width, ' ');
-  std::fprintf(stderr, "\r%s", line.c_str());
+  WriteText(stderr, "\r" + line);
   std::fflush(stderr);
   drawn_width_ = width;
 }
 
 void TerminalProgress::Erase() {
   if (drawn_width_ == 0) return;
-  std::fprintf(stderr, "\r%s\r", std::string(drawn_width_, ' ').c_str());
+  WriteText(stderr, "\r" + std::string(drawn_width_, ' ') + "\r");
   std::fflush(stderr);
   drawn_width_ = 0;
 }

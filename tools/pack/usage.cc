@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "product_names.h"
+#include "tools/pack/console.h"
 
 namespace kelvo {
 namespace {
@@ -22,9 +23,10 @@ std::vector<CommandText> Commands() {
      "Stores each FILE (a regular file) under its base name, or under NAME; an\n"
      "argument naming an existing file is a FILE, '=' and all. Entry names are\n"
      "file names: '\\' and '/', absolute and climbing names, names Windows reads\n"
-     "as devices or streams, names that are one file on Windows and the setup\n"
-     "program's own files are refused. OUTPUT is replaced only when the\n"
-     "container is complete.\n"},
+     "as devices or streams, names that are one file on Windows (compared as\n"
+     "Windows does: \"a.txt\" and \"A.TXT\", \"\u00C4.txt\" and \"\u00E4.txt\", not\n"
+     "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are refused.\n"
+     "OUTPUT is replaced only when the container is complete.\n"},
     {"list", "CONTAINER", "list a container's entries",
      "Decodes every entry and prints one line per entry: name, size and\n"
      "compressed size, separated by tabs; nothing unless the whole file is a\n"
@@ -75,7 +77,7 @@ bool Contains(const std::vector<std::string>& args, bool (*matches)(const std::s
 }
 
 int Print(const std::string& text, std::FILE* stream, int exit_code) {
-  std::fputs(text.c_str(), stream);
+  WriteText(stream, text);
   return exit_code;
 }
 
