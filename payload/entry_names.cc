@@ -1,7 +1,7 @@
 #include "payload/entry_names.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
 
 #include "base/messages.h"
 #include "payload/container_messages.h"
@@ -43,14 +43,25 @@ bool NamesOneFile(const std::string& a, const std::string& b) {
   return WindowsKey(a) == WindowsKey(b);
 }
 
+// Sorted keys rather than a std::map: the setup program links this file
+// for its other rules, and a map would bring libstdc++'s tree code along.
 std::vector<EntryNameCollision> FindEntryNameCollisions(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, int>> keyed;  // key, place
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) keyed.emplace_back(WindowsKey(names[i]), i);
+  std::sort(keyed.begin(), keyed.end());
   std::vector<EntryNameCollision> collisions;
-  std::map<std::string, int> first_by_key;
-  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    auto [found, inserted] = first_by_key.emplace(WindowsKey(names[i]), i);
-    if (!inserted)
-      collisions.push_back({found->second + 1, names[found->second], i + 1, names[i]});
+  for (size_t i = 1, first = 0; i < keyed.size(); ++i) {
+    if (keyed[i].first != keyed[first].first) {
+      first = i;
+      continue;
+    }
+    int a = keyed[first].second, b = keyed[i].second;
+    collisions.push_back({a + 1, names[a], b + 1, names[b]});
   }
+  std::sort(collisions.begin(), collisions.end(),
+            [](const EntryNameCollision& x, const EntryNameCollision& y) {
+              return x.second_index < y.second_index;
+            });
   return collisions;
 }
 
