@@ -1,16 +1,19 @@
 #include "base/messages.h"
 
-#include <cstdio>
-
 #include "base/exception.h"
 #include "base/system.h"
 
 namespace kelvo {
 
+// By hand rather than with snprintf: under mingw-w64 that links its own
+// printf, about 26 KiB of the setup program, for this one number.
 std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789abcdef"[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return "0x" + digits;
 }
 
 std::string FormatText(const std::string& pattern,

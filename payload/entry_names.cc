@@ -1,7 +1,7 @@
 #include "payload/entry_names.h"
 
 #include <algorithm>
-#include <map>
+#include <numeric>
 
 #include "base/messages.h"
 #include "payload/container_messages.h"
@@ -82,12 +82,6 @@ int CompareAsWindows(const std::string& a, const std::string& b) {
   return upper_a.compare(upper_b);
 }
 
-struct WindowsNameOrder {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return CompareAsWindows(a, b) < 0;
-  }
-};
-
 }  // namespace
 
 std::string EntryNameCollision::Message() const {
@@ -100,14 +94,27 @@ bool NamesOneFile(const std::string& a, const std::string& b) {
   return CompareAsWindows(a, b) == 0;
 }
 
+// A sort rather than a std::map: the setup program links this file for its
+// other rules, and a map would bring libstdc++'s tree code along. The sort
+// is stable, so each run of one file's names starts with the earliest.
 std::vector<EntryNameCollision> FindEntryNameCollisions(const std::vector<std::string>& names) {
+  std::vector<int> order(names.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return CompareAsWindows(names[a], names[b]) < 0; });
   std::vector<EntryNameCollision> collisions;
-  std::map<std::string, int, WindowsNameOrder> first_by_name;
-  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    auto [found, inserted] = first_by_name.emplace(names[i], i);
-    if (!inserted)
-      collisions.push_back({found->second + 1, names[found->second], i + 1, names[i]});
+  for (size_t i = 1, first = 0; i < order.size(); ++i) {
+    int a = order[first], b = order[i];
+    if (CompareAsWindows(names[a], names[b]) != 0) {
+      first = i;
+      continue;
+    }
+    collisions.push_back({a + 1, names[a], b + 1, names[b]});
   }
+  std::sort(collisions.begin(), collisions.end(),
+            [](const EntryNameCollision& x, const EntryNameCollision& y) {
+              return x.second_index < y.second_index;
+            });
   return collisions;
 }
 
