@@ -34,7 +34,6 @@ void Form::Create() {
   RECT bounds = KeptInsideWorkArea({left, top, left + outer.width, top + outer.height});
   ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                  bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  HideFocusCuesUntilKeyboardUse();
   try {
     OnCreate();
   } catch (...) {
@@ -70,6 +69,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ACTIVATE:
       OnActivate(LOWORD(wparam) != WA_INACTIVE);
       return 0;
+    case WM_QUERYUISTATE:
+      return OnQueryUiState();
     case kDpiChangedMessage:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
@@ -116,13 +117,15 @@ void Form::FitToClient() {
     ::SetWindowPlacement(Handle(), &placement);
     return;
   }
-  RECT bounds;
-  ::GetWindowRect(Handle(), &bounds);
-  bounds.right = bounds.left + outer.width;
-  bounds.bottom = bounds.top + outer.height;
-  bounds = KeptInsideWorkArea(bounds);
-  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, outer.width, outer.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT now;
+  ::GetWindowRect(Handle(), &now);
+  RECT bounds = KeptInsideWorkArea(
+      {now.left, now.top, now.left + outer.width, now.top + outer.height});
+  // A size alone when the corner stays, as a move races with the X
+  // server's notices of it under Wine.
+  UINT keep_corner = bounds.left == now.left && bounds.top == now.top ? SWP_NOMOVE : 0;
+  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE | keep_corner);
 }
 
 void Form::ApplyDpi(int dpi) {
@@ -172,17 +175,21 @@ void Form::FocusControl(HWND control) {
   if (::GetActiveWindow() == Handle()) ::SetFocus(control);
 }
 
-// Focus marks show once the keyboard is used, unless the user asked for
-// them always.
-void Form::HideFocusCuesUntilKeyboardUse() {
+// Focus marks show once the keyboard is used, or always when the user asked
+// for that. The form keeps this itself and answers WM_QUERYUISTATE with it
+// (some systems keep no such state), and tells the system too.
+LRESULT Form::OnQueryUiState() {
+  LRESULT state = ::DefWindowProcW(Handle(), WM_QUERYUISTATE, 0, 0) & ~UISF_HIDEFOCUS;
   BOOL always = FALSE;
   ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
-  if (!always)
-    ::SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  return (always || keyboard_used_) ? state : state | UISF_HIDEFOCUS;
 }
 
-void Form::ShowFocusCues() {
+void Form::OnKeyboardUsed() {
+  if (keyboard_used_) return;
+  keyboard_used_ = true;
   ::SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 bool Form::TranslateKey(const MSG& message) {
@@ -191,18 +198,18 @@ bool Form::TranslateKey(const MSG& message) {
   if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU)) return false;
   switch (message.wParam) {
     case VK_TAB:
-      ShowFocusCues();
+      OnKeyboardUsed();
       MoveFocus(IsKeyDown(VK_SHIFT));
       return true;
     case VK_RETURN:
-      ShowFocusCues();
+      OnKeyboardUsed();
       PressButton();
       return true;
     case VK_ESCAPE:
       Close();
       return true;
   }
-  if (message.hwnd != Handle()) ShowFocusCues();
+  if (message.hwnd != Handle()) OnKeyboardUsed();
   return false;
 }
 

@@ -109,8 +109,8 @@ class Form {
   Extent OuterExtent(int dpi) const;
   void MoveFocus(bool backwards);
   void PressButton();
-  void HideFocusCuesUntilKeyboardUse();
-  void ShowFocusCues();
+  LRESULT OnQueryUiState();
+  void OnKeyboardUsed();
 
   FormHost& host_;
   FormLayout layout_;
@@ -119,6 +119,7 @@ class Form {
   int dpi_ = kDefaultDpi;
   // The control that had the focus when the form was last deactivated.
   HWND focused_control_ = nullptr;
+  bool keyboard_used_ = false;  // focus marks show from then on
   Window window_;
 };
 

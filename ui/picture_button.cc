@@ -204,8 +204,9 @@ void PictureButton::Paint(HDC dc) {
 }
 
 bool PictureButton::FocusShown() const {
+  // The parent form keeps whether the keyboard was used.
   return ::GetFocus() == Handle() &&
-         !(::SendMessageW(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+         !(::SendMessageW(::GetParent(Handle()), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
 
 bool PictureButton::Contains(POINT point) const {

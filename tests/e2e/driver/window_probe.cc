@@ -208,6 +208,12 @@ int PrintState() {
   std::printf("client=%ld %ld\n", client.right, client.bottom);
   std::printf("dpi=%d\n", WindowDpi(setup));
   std::printf("focus=%d\n", FocusedControlId(setup));
+  DWORD_PTR ui_state = 0;
+  Send(setup, WM_QUERYUISTATE, 0, 0, &ui_state);
+  std::printf("focus_marks_hidden=%d\n", (ui_state & UISF_HIDEFOCUS) ? 1 : 0);
+  BOOL cues = FALSE;
+  ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+  std::printf("keyboard_cues_always=%d\n", cues ? 1 : 0);
   std::printf("label1_bounds=%s\n", [&] {
     RECT b = ClientBounds(::GetDlgItem(setup, kelvo::kStatusLabelId));
     char text[64];
