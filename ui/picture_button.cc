@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/system.h"
 #include "base/unicode-win32.h"
+#include "ui/accessible_button.h"
 #include "ui/window_classes.h"
 
 namespace kelvo {
@@ -167,6 +168,8 @@ LRESULT PictureButton::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case BM_CLICK:
       Click();
       return 0;
+    case WM_GETOBJECT:
+      return AnswerButtonObjectRequest(Handle(), wparam, lparam);
   }
   return ::DefWindowProcW(Handle(), message, wparam, lparam);
 }

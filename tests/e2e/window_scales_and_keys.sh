@@ -11,7 +11,8 @@
 #     cancel; Space on copy fills the clipboard and the focus is back on
 #     copy after the box; Escape ends the program (exit code 0, files stay);
 #     Enter alone starts the installer; Alt+F4 closes;
-#   - the three buttons carry their names for an oleacc client.
+#   - the three buttons are push buttons with their names for an oleacc
+#     client.
 #
 # usage: window_scales_and_keys.sh BUILD-DIR
 # Prints one line per check and "N passed, N failed" at the end. Changes
@@ -196,6 +197,9 @@ names=$(probe names)
 expect_eq "Install's name" "$(sed -n 's/^btn_run_name=//p' <<<"$names")" "Install"
 expect_eq "cancel's name" "$(sed -n 's/^btn_close_name=//p' <<<"$names")" "cancel"
 expect_eq "the copy button's name" "$(sed -n 's/^btn_copy_name=//p' <<<"$names")" "Copy md5 to Clipboard"
+# ROLE_SYSTEM_PUSHBUTTON, from the buttons' own answer to WM_GETOBJECT
+# (Wine's standard objects say "client" for every window).
+expect_eq "all three are push buttons" "$(sed -n 's/^btn_.*_role=//p' <<<"$names" | tr '\n' ' ')" "43 43 43 "
 press shift+Tab
 expect_true "Space on copy shows the copy box" eval 'press space; wait_for msgbox 1 20'
 expect_eq "the clipboard holds the md5" "$(xclip -selection clipboard -o 2>/dev/null)" \
