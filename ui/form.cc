@@ -172,7 +172,11 @@ void Form::OnActivate(bool active) {
 
 void Form::FocusControl(HWND control) {
   focused_control_ = control;
-  if (::GetActiveWindow() == Handle()) ::SetFocus(control);
+  // Now when the form is active or holds the focus (activation may still
+  // be on its way when the window was shown moments ago).
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == Handle() || focus == Handle() || ::IsChild(Handle(), focus))
+    ::SetFocus(control);
 }
 
 // Focus marks show once the keyboard is used, or always when the user asked

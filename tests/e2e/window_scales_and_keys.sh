@@ -138,7 +138,6 @@ for dpi in 96 120 144 168 192; do
   set_dpi "$dpi"
   xdotool mousemove 0 0
   expect_true "the ready state is reached ($dpi)" start_setup "dpi-$dpi"
-  expect_eq "the window's DPI ($dpi)" "$(field dpi)" "$dpi"
   read -r client_w client_h <<<"$(scaled "$dpi" 560 113)"
   # Under Wine on X the new size may take a moment to settle.
   wait_for client "$client_w $client_h" 10

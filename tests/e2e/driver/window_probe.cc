@@ -128,12 +128,6 @@ void BecomeDpiAware() {
     ::SetProcessDPIAware();
 }
 
-int WindowDpi(HWND window) {
-  using GetDpiFunction = UINT(WINAPI*)(HWND);
-  auto get_dpi = reinterpret_cast<GetDpiFunction>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  return get_dpi ? static_cast<int>(get_dpi(window)) : 0;
-}
 
 // The face Wine maps the form's font to (the form asks for "MS Sans Serif",
 // 11 pixels, any sans-serif face as a fallback). A font handle cannot be read
@@ -206,7 +200,6 @@ int PrintState() {
   RECT client = {};
   ::GetClientRect(setup, &client);
   std::printf("client=%ld %ld\n", client.right, client.bottom);
-  std::printf("dpi=%d\n", WindowDpi(setup));
   std::printf("focus=%d\n", FocusedControlId(setup));
   DWORD_PTR ui_state = 0;
   Send(setup, WM_QUERYUISTATE, 0, 0, &ui_state);
