@@ -602,8 +602,9 @@ def pictures_rc(names):
 
 
 # The title bar's small icon (16 to 32 at 100 to 200%) and the large one
-# (32 to 64), the two classic sizes as bitmaps; the logo, 32 to 64, which
-# only the program's own window shows.
+# (32 to 64), the smallest as a bitmap, the others PNG (read since Vista,
+# the oldest system the program declares); the logo, 32 to 64, which only
+# the program's own window shows.
 APP_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 BRAND_ICON_SIZES = (32, 40, 48, 56, 64)
 
@@ -614,7 +615,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = {
-        'app.ico': mixed_ico_bytes([app_icon(size) for size in APP_ICON_SIZES], (16, 32)),
+        'app.ico': mixed_ico_bytes([app_icon(size) for size in APP_ICON_SIZES], (16,)),
         'brand.ico': mixed_ico_bytes([brand_icon(size) for size in BRAND_ICON_SIZES]),
         'pictures.rc': pictures_rc(PICTURE_IDS),
     }
