@@ -4,8 +4,9 @@
 // The status and md5 labels are "STATIC" controls (WM_GETTEXT reads their
 // text), the progress bar is "msctls_progress32" (PBM_GETPOS, PBM_GETRANGE),
 // the logo a "STATIC" icon, and the three buttons are windows of
-// kPictureButtonClass (IsWindowVisible tells whether they are offered). A
-// click on a button is a WM_LBUTTONDOWN and WM_LBUTTONUP inside it.
+// kPictureButtonClass (IsWindowVisible tells whether they are offered;
+// their window text is their name). A click on a button is a WM_LBUTTONDOWN
+// and WM_LBUTTONUP inside it; their creation order is the Tab order.
 #pragma once
 
 #include "ui/window_classes.h"

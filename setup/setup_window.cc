@@ -11,16 +11,13 @@
 #include "ui/clipboard.h"
 #include "setup/control_ids.h"
 #include "setup/resource_ids.h"
+#include "setup/window_layout.h"
 
 namespace kelvo {
 namespace {
 
 constexpr COLORREF kWindowColor = RGB(245, 250, 254);
 constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr int kFontHeight = 11;
-constexpr int kStatusFontHeight = 15;
-constexpr int kProgressHeight = 100;  // outer height while extracting
-constexpr int kReadyHeight = 140;     // outer height when the buttons show
 constexpr int kProgressMaximum = 180;
 constexpr int kProgressStep = 10;
 constexpr UINT_PTR kProgressTimerId = 1;
@@ -35,21 +32,20 @@ constexpr char kSuccessTextBegin[] = "Unzip successful, Please make sure that ";
 constexpr char kSuccessTextEnd[] = " shutdown before updating.";
 constexpr char kMd5Prefix[] = "md5 : ";
 constexpr char kCopyHint[] = "Copy md5 to Clipboard";
+// The buttons' names, which screen readers announce.
+constexpr char kInstallName[] = "Install";
+constexpr char kCancelName[] = "cancel";
 constexpr char kCopiedText[] =
     "Already copy md5 checksum to Clipboard,You can use Ctrl+V to Paste it anywhere.";
 
-// Client positions and sizes of the components.
-constexpr Bounds kStatusLabelBounds = {80, 12, 305, 37};
-constexpr Bounds kLogoBounds = {28, 5, 34, 35};
-constexpr Bounds kMd5LabelBounds = {81, 62, 23, 13};
-constexpr Bounds kCopyButtonBounds = {307, 59, 23, 22};
-constexpr Bounds kInstallButtonBounds = {393, 58, 58, 23};
-constexpr Bounds kCancelButtonBounds = {458, 58, 51, 23};
-constexpr Bounds kProgressBarBounds = {0, 89, 560, 17};
-
-constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, 568,
-                                kReadyHeight,      kWindowColor,  kFontHeight,
+constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197,
+                                284,               kWindowColor,  11,
                                 KELVO_IDI_APPLICATION};
+
+// The bitmap resource of a picture drawn for `percent` (100 to 200).
+int PictureId(int id_at_100, int percent) {
+  return id_at_100 + KELVO_IDB_SCALE_STEP * ((percent - 100) / 25);
+}
 
 }  // namespace
 
@@ -68,29 +64,56 @@ SetupWindow::~SetupWindow() {
   DestroyHandle();
 }
 
+// The components are made without bounds; LayOut() places them for the DPI.
+// Their order is the keyboard's: copy, Install, cancel.
 void SetupWindow::CreateComponents() {
   LoadCommonControls();
-  status_font_ = CreateFormFont(kStatusFontHeight);
   HWND self = Handle();
-  status_label_ = std::make_unique<TextLabel>(self, kStatusLabelId, kStatusLabelBounds,
-                                              status_font_.Get(), false, true, "");
-  logo_ = std::make_unique<IconPicture>(self, kLogoId, kLogoBounds, KELVO_IDI_BRAND);
-  md5_label_ = std::make_unique<TextLabel>(self, kMd5LabelId, kMd5LabelBounds, FormFont(),
-                                           true, false, "md5:");
-  copy_button_ = std::make_unique<PictureButton>(self, kCopyButtonId, kCopyButtonBounds,
-                                                 KELVO_IDB_COPY, Color(), false);
-  install_button_ = std::make_unique<PictureButton>(self, kInstallButtonId, kInstallButtonBounds,
-                                                    KELVO_IDB_INSTALL, Color(), false);
-  cancel_button_ = std::make_unique<PictureButton>(self, kCancelButtonId, kCancelButtonBounds,
-                                                   KELVO_IDB_CANCEL, Color(), false);
-  progress_bar_ = std::make_unique<ProgressBar>(self, kProgressBarId, kProgressBarBounds,
-                                                kProgressMaximum, kProgressStep);
+  Bounds none = {};
+  status_label_ = std::make_unique<TextLabel>(self, kStatusLabelId, none, FormFont(), false,
+                                              true, "");
+  logo_ = std::make_unique<IconPicture>(self, kLogoId, KELVO_IDI_BRAND);
+  md5_label_ = std::make_unique<TextLabel>(self, kMd5LabelId, none, FormFont(), true, false,
+                                           "md5:");
+  copy_button_ = std::make_unique<PictureButton>(self, kCopyButtonId, kCopyHint, Color(), false);
+  install_button_ =
+      std::make_unique<PictureButton>(self, kInstallButtonId, kInstallName, Color(), false);
+  cancel_button_ =
+      std::make_unique<PictureButton>(self, kCancelButtonId, kCancelName, Color(), false);
+  progress_bar_ =
+      std::make_unique<ProgressBar>(self, kProgressBarId, kProgressMaximum, kProgressStep);
   tool_tip_ = std::make_unique<ToolTip>(self);
   tool_tip_->Add(copy_button_->Handle(), kCopyHint);
   progress_timer_ = std::make_unique<IntervalTimer>(self, kProgressTimerId, kProgressIntervalMs);
+}
+
+Extent SetupWindow::ClientExtent(int dpi) const {
+  SetupLayout layout = SetupLayoutForDpi(dpi);
+  return buttons_shown_ ? layout.ready_client : layout.working_client;
+}
+
+void SetupWindow::LayOut() {
+  SetupLayout layout = SetupLayoutForDpi(Dpi());
+  status_font_ = CreateFormFont(layout.status_font_height);
+  status_label_->Place(layout.status_label, status_font_.Get());
+  logo_->Place(layout.logo, layout.logo_icon_size);
+  md5_label_->Place(layout.md5_label, FormFont());
+  int picture_dpi = layout.picture_percent * kDefaultDpi / 100;
+  copy_button_->Place(layout.copy_button, PictureId(KELVO_IDB_COPY, layout.picture_percent),
+                      picture_dpi, Dpi());
+  install_button_->Place(layout.install_button,
+                         PictureId(KELVO_IDB_INSTALL, layout.picture_percent), picture_dpi,
+                         Dpi());
+  cancel_button_->Place(layout.cancel_button, PictureId(KELVO_IDB_CANCEL, layout.picture_percent),
+                        picture_dpi, Dpi());
+  progress_bar_->SetHeight(layout.progress_bar.height);
   RECT client;
-  ::GetClientRect(self, &client);
+  ::GetClientRect(Handle(), &client);
   OnResize(client.right, client.bottom);
+}
+
+HWND SetupWindow::DefaultButton() const {
+  return state_ == State::kReady ? install_button_->Handle() : nullptr;
 }
 
 LRESULT SetupWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -145,7 +168,6 @@ void SetupWindow::OnResize(int client_width, int client_height) {
 }
 
 void SetupWindow::OnCreate() {
-  SetHeight(kProgressHeight);
   status_label_->SetText(kExtractingText);
   TerminateProcessesByName(product_.installer_file_name);
   TerminateProcessesByName(product_.container_file_name);
@@ -242,11 +264,13 @@ void SetupWindow::ShowReadyState() {
   Enter(State::kReady);
   status_label_->SetText(kSuccessTextBegin + std::string(product_.display_name) +
                          kSuccessTextEnd);
-  SetHeight(kReadyHeight);
+  buttons_shown_ = true;
+  FitToClient();
   install_button_->Show();
   cancel_button_->Show();
   md5_label_->Show();
   copy_button_->Show();
+  FocusControl(install_button_->Handle());
 }
 
 // A failed extraction is reported, never passed off as a success; the

@@ -47,6 +47,9 @@ class SetupWindow : public Form {
   void OnCreate() override;
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   COLORREF ControlTextColor(HWND control) const override;
+  Extent ClientExtent(int dpi) const override;
+  void LayOut() override;
+  HWND DefaultButton() const override;
 
  private:
   enum class State {
@@ -96,6 +99,7 @@ class SetupWindow : public Form {
   std::string md5_text_;  // fingerprint of the program's own executable
 
   State state_ = State::kWorking;
+  bool buttons_shown_ = false;  // the taller ready layout
   int ticks_ = 0;
   // The fingerprint job is held while it runs and let go when its result
   // is taken; the extraction stays until the window goes (it holds the

@@ -15,13 +15,15 @@ namespace {
 // of a modal box, and enables them again afterwards.
 class TaskWindowsDisabled {
  public:
-  TaskWindowsDisabled() : active_(::GetActiveWindow()) {
+  TaskWindowsDisabled() : active_(::GetActiveWindow()), focus_(::GetFocus()) {
     ::EnumThreadWindows(::GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
     for (HWND window : disabled_) ::EnableWindow(window, FALSE);
   }
   ~TaskWindowsDisabled() {
     for (HWND window : disabled_) ::EnableWindow(window, TRUE);
     if (active_ && ::IsWindow(active_)) ::SetActiveWindow(active_);
+    // A disabled window loses the focus: it goes back where it was.
+    if (focus_ && ::IsWindow(focus_) && ::IsWindowVisible(focus_)) ::SetFocus(focus_);
   }
   TaskWindowsDisabled(const TaskWindowsDisabled&) = delete;
   TaskWindowsDisabled& operator=(const TaskWindowsDisabled&) = delete;
@@ -34,6 +36,7 @@ class TaskWindowsDisabled {
   }
 
   HWND active_;
+  HWND focus_;
   std::vector<HWND> disabled_;
 };
 
@@ -132,7 +135,7 @@ bool Application::ProcessMessage() {
   if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
   if (message.message == WM_QUIT) {
     terminated_ = true;
-  } else {
+  } else if (!(main_form_ && main_form_->TranslateKey(message))) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

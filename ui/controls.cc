@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/unicode-win32.h"
@@ -45,6 +47,15 @@ TextLabel::TextLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool
   FitToText();
 }
 
+void TextLabel::Place(const Bounds& bounds, HFONT font) {
+  font_ = font;
+  ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  FitToText();
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
 void TextLabel::SetText(const std::string& text) {
   ::SetWindowTextW(window_, Widen(text).c_str());
   FitToText();
@@ -67,19 +78,24 @@ void TextLabel::FitToText() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-IconPicture::IconPicture(HWND parent, int id, const Bounds& bounds, int icon_id)
-    : icon_(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                            MAKEINTRESOURCEW(icon_id), IMAGE_ICON,
-                                            ::GetSystemMetrics(SM_CXICON),
-                                            ::GetSystemMetrics(SM_CYICON), 0))),
+IconPicture::IconPicture(HWND parent, int id, int icon_id)
+    : icon_id_(icon_id),
       window_(CreateChild(parent, id, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE,
-                          bounds)) {
-  ::SendMessageW(window_, STM_SETICON, reinterpret_cast<WPARAM>(icon_.Get()), 0);
+                          Bounds{})) {}
+
+void IconPicture::Place(const Bounds& bounds, int icon_size) {
+  // The new icon is shown before the old one goes.
+  Icon icon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                            MAKEINTRESOURCEW(icon_id_), IMAGE_ICON, icon_size,
+                                            icon_size, 0)));
+  ::SendMessageW(window_, STM_SETICON, reinterpret_cast<WPARAM>(icon.Get()), 0);
+  icon_ = std::move(icon);
+  ::SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-ProgressBar::ProgressBar(HWND parent, int id, const Bounds& bounds, int maximum, int step)
-    : window_(CreateChild(parent, id, PROGRESS_CLASSW, WS_VISIBLE, bounds)),
-      height_(bounds.height) {
+ProgressBar::ProgressBar(HWND parent, int id, int maximum, int step)
+    : window_(CreateChild(parent, id, PROGRESS_CLASSW, WS_VISIBLE, Bounds{})) {
   ::SendMessageW(window_, PBM_SETRANGE32, 0, maximum);
   ::SendMessageW(window_, PBM_SETSTEP, step, 0);
   ::SendMessageW(window_, PBM_SETPOS, 0, 0);

@@ -7,13 +7,10 @@
 
 #include <string>
 
+#include "ui/bounds.h"
 #include "ui/gdi.h"
 
 namespace kelvo {
-
-struct Bounds {
-  int left, top, width, height;
-};
 
 // Loads the common controls from System32 (they are not among the system's
 // known DLLs, so a copy beside the program must never be taken) and
@@ -29,6 +26,8 @@ class TextLabel {
   HWND Handle() const { return window_; }
   void SetText(const std::string& text);
   void Show() { ::ShowWindow(window_, SW_SHOW); }
+  // New bounds and font (an auto-size label keeps only the top-left corner).
+  void Place(const Bounds& bounds, HFONT font);
 
  private:
   void FitToText();
@@ -38,13 +37,15 @@ class TextLabel {
   bool auto_size_;
 };
 
-// A "STATIC" icon, drawn unscaled at the top-left of its bounds in the
-// system's large-icon size.
+// A "STATIC" icon, drawn unscaled at the top-left of its bounds, in the
+// icon resource's image of the size asked for.
 class IconPicture {
  public:
-  IconPicture(HWND parent, int id, const Bounds& bounds, int icon_id);
+  IconPicture(HWND parent, int id, int icon_id);
+  void Place(const Bounds& bounds, int icon_size);
 
  private:
+  int icon_id_;
   Icon icon_;
   HWND window_;
 };
@@ -52,16 +53,17 @@ class IconPicture {
 // A horizontal segmented "msctls_progress32" bar.
 class ProgressBar {
  public:
-  ProgressBar(HWND parent, int id, const Bounds& bounds, int maximum, int step);
+  ProgressBar(HWND parent, int id, int maximum, int step);
   int Position() const;
   int Maximum() const;
   void SetPosition(int position);
   // Keeps the bar along the bottom edge of its parent, full width.
   void AlignBottom(int client_width, int client_height);
+  void SetHeight(int height) { height_ = height; }
 
  private:
   HWND window_;
-  int height_;
+  int height_ = 0;
 };
 
 // A tooltip that shows a text while the pointer rests on one control.

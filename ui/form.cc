@@ -3,20 +3,37 @@
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/unicode-win32.h"
+#include "ui/dpi.h"
 
 namespace kelvo {
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// Sent to per-monitor aware windows only, by systems that have them.
+constexpr UINT kDpiChangedMessage = 0x02E0;        // WM_DPICHANGED
+constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE
+
+bool IsKeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
 
 Form::Form(FormHost& host, const FormLayout& layout)
     : host_(host),
       layout_(layout),
-      background_(::CreateSolidBrush(layout.color)),
-      font_(CreateFormFont(layout.font_height)) {}
+      background_(::CreateSolidBrush(layout.color)) {}
 
 Form::~Form() = default;
 
 void Form::Create() {
   CreateHandle();
+  ApplyDpi(WindowDpi(Handle()));
   CreateComponents();
+  LayOut();
+  Extent outer = OuterExtent(dpi_);
+  int left = ScaleForDpi(layout_.left, dpi_), top = ScaleForDpi(layout_.top, dpi_);
+  RECT bounds = KeptInsideWorkArea({left, top, left + outer.width, top + outer.height});
+  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
   try {
     OnCreate();
   } catch (...) {
@@ -31,8 +48,8 @@ void Form::CreateHandle() {
   // Owned by the application window, so the task bar shows the
   // application's title instead of this window's caption.
   ::CreateWindowExW(0, layout_.class_name, Widen(layout_.caption).c_str(),
-                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, layout_.left, layout_.top,
-                    layout_.width, layout_.height, host_.OwnerWindow(), nullptr, instance, this);
+                    kStyle, layout_.left, layout_.top, 0, 0, host_.OwnerWindow(), nullptr,
+                    instance, this);
   if (!window_) RaiseLastOSError();
 }
 
@@ -49,6 +66,16 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_MINIMIZE && host_.OnFormMinimized(*this)) return 0;
       break;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wparam) != WA_INACTIVE);
+      return 0;
+    case WM_QUERYUISTATE:
+      return OnQueryUiState();
+    case kDpiChangedMessage:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case kGetDpiScaledSizeMessage:
+      return OnGetDpiScaledSize(static_cast<int>(wparam), reinterpret_cast<SIZE*>(lparam));
   }
   return ::DefWindowProcW(Handle(), message, wparam, lparam);
 }
@@ -73,20 +100,143 @@ void Form::Show(int show_command) {
   ::UpdateWindow(Handle());
 }
 
-void Form::SetHeight(int height) {
+Extent Form::OuterExtent(int dpi) const {
+  return OuterExtentForDpi(ClientExtent(dpi), kStyle, 0, dpi);
+}
+
+void Form::FitToClient() {
+  Extent outer = OuterExtent(dpi_);
   if (::IsZoomed(Handle()) || ::IsIconic(Handle())) {
     // Changes the restored bounds and leaves the window as it is shown.
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     ::GetWindowPlacement(Handle(), &placement);
-    placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + height;
+    RECT& normal = placement.rcNormalPosition;
+    normal.right = normal.left + outer.width;
+    normal.bottom = normal.top + outer.height;
     ::SetWindowPlacement(Handle(), &placement);
     return;
   }
-  RECT bounds;
-  ::GetWindowRect(Handle(), &bounds);
-  ::SetWindowPos(Handle(), nullptr, 0, 0, bounds.right - bounds.left, height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT now;
+  ::GetWindowRect(Handle(), &now);
+  RECT bounds = KeptInsideWorkArea(
+      {now.left, now.top, now.left + outer.width, now.top + outer.height});
+  // A size alone when the corner stays, as a move races with the X
+  // server's notices of it under Wine.
+  UINT keep_corner = bounds.left == now.left && bounds.top == now.top ? SWP_NOMOVE : 0;
+  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE | keep_corner);
+}
+
+void Form::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  font_ = CreateFormFont(ScaleForDpi(layout_.font_height, dpi));
+}
+
+// Moved to a monitor of another scale: the system suggests bounds that keep
+// the window under the pointer; the size is the form's own for the new DPI
+// (OnGetDpiScaledSize told the system so where it asks).
+void Form::OnDpiChanged(int dpi, const RECT& suggested) {
+  ApplyDpi(dpi);
+  LayOut();
+  Extent outer = OuterExtent(dpi);
+  RECT bounds = {suggested.left, suggested.top, suggested.left + outer.width,
+                 suggested.top + outer.height};
+  bounds = KeptInsideWorkArea(bounds);
+  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, outer.width, outer.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+bool Form::OnGetDpiScaledSize(int dpi, SIZE* size) const {
+  Extent outer = OuterExtent(dpi);
+  *size = {outer.width, outer.height};
+  return true;
+}
+
+// The control that had the focus gets it back when the form is activated
+// again (after a box, or after the user switched away and back).
+void Form::OnActivate(bool active) {
+  if (!active) {
+    HWND focus = ::GetFocus();
+    if (focus && ::IsChild(Handle(), focus)) focused_control_ = focus;
+    return;
+  }
+  if (::IsIconic(Handle())) return;
+  if (focused_control_ && ::IsWindowVisible(focused_control_)) {
+    ::SetFocus(focused_control_);
+  } else {
+    ::SetFocus(Handle());
+  }
+}
+
+void Form::FocusControl(HWND control) {
+  focused_control_ = control;
+  // Now when the form is active or holds the focus (activation may still
+  // be on its way when the window was shown moments ago).
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == Handle() || focus == Handle() || ::IsChild(Handle(), focus))
+    ::SetFocus(control);
+}
+
+// Focus marks show once the keyboard is used, or always when the user asked
+// for that. The form keeps this itself and answers WM_QUERYUISTATE with it
+// (some systems keep no such state), and tells the system too.
+LRESULT Form::OnQueryUiState() {
+  LRESULT state = ::DefWindowProcW(Handle(), WM_QUERYUISTATE, 0, 0) & ~UISF_HIDEFOCUS;
+  BOOL always = FALSE;
+  ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
+  return (always || keyboard_used_) ? state : state | UISF_HIDEFOCUS;
+}
+
+void Form::OnKeyboardUsed() {
+  if (keyboard_used_) return;
+  keyboard_used_ = true;
+  ::SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+bool Form::TranslateKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  if (message.hwnd != Handle() && !::IsChild(Handle(), message.hwnd)) return false;
+  if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU)) return false;
+  switch (message.wParam) {
+    case VK_TAB:
+      OnKeyboardUsed();
+      MoveFocus(IsKeyDown(VK_SHIFT));
+      return true;
+    case VK_RETURN:
+      OnKeyboardUsed();
+      PressButton();
+      return true;
+    case VK_ESCAPE:
+      Close();
+      return true;
+  }
+  if (message.hwnd != Handle()) OnKeyboardUsed();
+  return false;
+}
+
+// The visible, enabled WS_TABSTOP controls in their order, round.
+void Form::MoveFocus(bool backwards) {
+  HWND focus = ::GetFocus();
+  HWND from = focus && ::IsChild(Handle(), focus) ? focus : nullptr;
+  HWND next = ::GetNextDlgTabItem(Handle(), from, backwards);
+  if (!next || next == from || !::IsChild(Handle(), next) || !::IsWindowVisible(next) ||
+      !(::GetWindowLongW(next, GWL_STYLE) & WS_TABSTOP))
+    return;
+  FocusControl(next);
+}
+
+// The focused button, or the default one when the focus is on no button.
+void Form::PressButton() {
+  HWND focus = ::GetFocus();
+  bool on_button = focus && ::IsChild(Handle(), focus) &&
+                   (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
+                    (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+  HWND button = on_button ? focus : DefaultButton();
+  if (button && ::IsWindowVisible(button) && ::IsWindowEnabled(button))
+    ::SendMessageW(button, BM_CLICK, 0, 0);
 }
 
 Font CreateFormFont(int height) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "ui/bounds.h"
 #include "ui/gdi.h"
 
 namespace kelvo {
@@ -28,13 +29,14 @@ class FormHost {
   ~FormHost() = default;
 };
 
+// Sizes are given for 96 DPI; the form scales them to its display's DPI.
 struct FormLayout {
   const wchar_t* class_name;
   const char* caption;
-  int left, top, width, height;  // outer bounds in pixels
-  COLORREF color;                // background
-  int font_height;               // character height in pixels
-  int icon_id;                   // the window's icon resource
+  int left, top;    // outer top-left corner
+  COLORREF color;   // background
+  int font_height;  // character height
+  int icon_id;      // the window's icon resource
 };
 
 class Form {
@@ -50,21 +52,38 @@ class Form {
 
   HWND Handle() const { return window_.Get(); }
   void Show(int show_command);
-  // Keeps the top-left corner; the window grows or shrinks downward.
-  void SetHeight(int height);
-  // What the close button, the system menu and the task bar do.
+  // What the close button, the system menu, the task bar and Escape do.
   virtual void Close() { host_.OnFormClosed(*this); }
+  // The keyboard's moves between the form's controls, taken from the
+  // message loop before dispatch: Tab and Shift+Tab through the visible
+  // WS_TABSTOP controls, Enter on the focused button or else the default
+  // one, Escape as Close(). True when the key was taken.
+  bool TranslateKey(const MSG& message);
 
  protected:
   Form(FormHost& host, const FormLayout& layout);
 
   virtual void CreateComponents() = 0;
   virtual void OnCreate() = 0;
+  // The client area the form wants at `dpi`; FitToClient() sizes the
+  // window to it.
+  virtual Extent ClientExtent(int dpi) const = 0;
+  // Places the components for the form's DPI (Dpi(), FormFont() are set).
+  virtual void LayOut() = 0;
+  // The button Enter presses when the focus is on no button; none by default.
+  virtual HWND DefaultButton() const { return nullptr; }
   // Decodes the messages of the form; derived forms decode theirs first.
   virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // Destroys the window and its children; derived forms call it first in
   // their destructor, while their components still exist.
   void DestroyHandle() { window_.Reset(); }
+  // Sizes the window around ClientExtent(Dpi()), keeping its top-left
+  // corner and the monitor's work area; a maximised or minimised window
+  // keeps its look and gets the size for when it is restored.
+  void FitToClient();
+  // Gives `control` the focus now if the form is active, or when it is
+  // activated next.
+  void FocusControl(HWND control);
 
   // The text colour of a static child control; the system's window text
   // colour unless a form says otherwise.
@@ -73,6 +92,7 @@ class Form {
   FormHost& Host() const { return host_; }
   HFONT FormFont() const { return font_.Get(); }
   COLORREF Color() const { return layout_.color; }
+  int Dpi() const { return dpi_; }
 
  private:
   template <class T>
@@ -82,11 +102,24 @@ class Form {
   void CreateHandle();
   bool OnEraseBackground(HDC dc);
   HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+  void OnActivate(bool active);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  bool OnGetDpiScaledSize(int dpi, SIZE* size) const;
+  void ApplyDpi(int dpi);
+  Extent OuterExtent(int dpi) const;
+  void MoveFocus(bool backwards);
+  void PressButton();
+  LRESULT OnQueryUiState();
+  void OnKeyboardUsed();
 
   FormHost& host_;
   FormLayout layout_;
   Brush background_;
   Font font_;
+  int dpi_ = kDefaultDpi;
+  // The control that had the focus when the form was last deactivated.
+  HWND focused_control_ = nullptr;
+  bool keyboard_used_ = false;  // focus marks show from then on
   Window window_;
 };
 

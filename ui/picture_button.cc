@@ -2,13 +2,18 @@
 
 #include <windowsx.h>
 
+#include <zlib.h>
+
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/exception.h"
 #include "base/messages.h"
 #include "base/system.h"
+#include "base/unicode-win32.h"
+#include "ui/accessible_button.h"
 #include "ui/window_classes.h"
 
 namespace kelvo {
@@ -25,42 +30,99 @@ BITMAPINFO TopDown32BitInfo(SIZE size) {
   return info;
 }
 
+// Larger than any picture of the program at 200%.
+constexpr uLongf kMaxPictureBytes = 1 << 20;
+
+// The pixels (0x00RRGGBB, top row first) of a compressed bitmap resource:
+// an RCDATA resource holding the uncompressed size (4 bytes, little endian)
+// and one zlib stream of a 24-bit BITMAPINFOHEADER and its rows. Empty when
+// the resource is missing or damaged.
+std::vector<uint32_t> LoadCompressedBitmap(int resource_id, SIZE* size) {
+  HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(resource_id),
+                                 MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
+  const auto* data = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+  DWORD stored = found ? ::SizeofResource(nullptr, found) : 0;
+  if (!data || stored < 4) return {};
+  uLongf length = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uLongf>(data[3]) << 24;
+  if (length < sizeof(BITMAPINFOHEADER) || length > kMaxPictureBytes) return {};
+  std::vector<unsigned char> dib(length);
+  if (::uncompress(dib.data(), &length, data + 4, stored - 4) != Z_OK || length != dib.size())
+    return {};
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, dib.data(), sizeof header);
+  LONG width = header.biWidth, height = header.biHeight;
+  size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  if (header.biBitCount != 24 || header.biCompression != BI_RGB || width <= 0 || height <= 0 ||
+      header.biSize != sizeof header || stride * height > dib.size() - sizeof header)
+    return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (LONG y = 0; y < height; ++y) {
+    const unsigned char* row = dib.data() + sizeof header + stride * (height - 1 - y);
+    for (LONG x = 0; x < width; ++x, row += 3)
+      pixels[y * width + x] = row[2] << 16 | row[1] << 8 | row[0];
+  }
+  *size = {width, height};
+  return pixels;
+}
+
 }  // namespace
 
-// The bitmap resource with every pixel of its bottom-left colour replaced by
+// The picture with every pixel of its bottom-left colour replaced by
 // `background`. The button's background never changes, so transparency is
 // settled once here instead of masking on every paint.
 PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id, COLORREF background) {
-  Bitmap source(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                                  MAKEINTRESOURCEW(bitmap_id), IMAGE_BITMAP,
-                                                  0, 0, LR_CREATEDIBSECTION)));
-  BITMAP header = {};
-  if (!source || !::GetObjectW(source.Get(), sizeof header, &header)) return {};
-  SIZE size = {header.bmWidth, header.bmHeight};
+  SIZE size = {};
+  std::vector<uint32_t> pixels = LoadCompressedBitmap(bitmap_id, &size);
+  if (pixels.empty()) return {};
   BITMAPINFO info = TopDown32BitInfo(size);
-  std::vector<uint32_t> pixels(size.cx * size.cy);
-  ScreenDC screen(::GetDC(nullptr));
-  ::GetDIBits(screen.Get(), source.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
-  uint32_t transparent = pixels[(size.cy - 1) * size.cx] & 0xFFFFFF;
+  uint32_t transparent = pixels[(size.cy - 1) * size.cx];
   uint32_t fill = GetRValue(background) << 16 | GetGValue(background) << 8 | GetBValue(background);
   for (uint32_t& pixel : pixels)
-    if ((pixel & 0xFFFFFF) == transparent) pixel = fill;
+    if (pixel == transparent) pixel = fill;
+  ScreenDC screen(::GetDC(nullptr));
   Bitmap composed(::CreateCompatibleBitmap(screen.Get(), size.cx, size.cy));
   ::SetDIBits(screen.Get(), composed.Get(), 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
   return {std::move(composed), size};
 }
 
-PictureButton::PictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id,
-                               COLORREF background, bool visible)
-    : id_(id),
-      background_(background),
-      picture_(LoadComposedPicture(bitmap_id, background)) {
+PictureButton::Picture PictureButton::Stretched(const Picture& picture, SIZE size) {
+  ScreenDC screen(::GetDC(nullptr));
+  Bitmap stretched(::CreateCompatibleBitmap(screen.Get(), size.cx, size.cy));
+  MemoryDC source(::CreateCompatibleDC(screen.Get()));
+  MemoryDC target(::CreateCompatibleDC(screen.Get()));
+  {
+    SelectedObject from(source.Get(), picture.bitmap.Get());
+    SelectedObject to(target.Get(), stretched.Get());
+    ::SetStretchBltMode(target.Get(), HALFTONE);
+    ::SetBrushOrgEx(target.Get(), 0, 0, nullptr);
+    ::StretchBlt(target.Get(), 0, 0, size.cx, size.cy, source.Get(), 0, 0, picture.size.cx,
+                 picture.size.cy, SRCCOPY);
+  }
+  return {std::move(stretched), size};
+}
+
+PictureButton::PictureButton(HWND parent, int id, const std::string& name, COLORREF background,
+                             bool visible)
+    : id_(id), background_(background) {
   RegisterObjectWindowClass(kPictureButtonClass, ObjectWindowProc<PictureButton>, nullptr);
-  ::CreateWindowExW(0, kPictureButtonClass, L"", WS_CHILD | (visible ? WS_VISIBLE : 0),
-                    bounds.left, bounds.top, bounds.width, bounds.height, parent,
+  ::CreateWindowExW(0, kPictureButtonClass, Widen(name).c_str(),
+                    WS_CHILD | WS_TABSTOP | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                     ::GetModuleHandleW(nullptr), this);
   if (!window_) RaiseLastOSError();
+}
+
+void PictureButton::Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi) {
+  picture_ = LoadComposedPicture(bitmap_id, background_);
+  if (picture_.bitmap && dpi > picture_dpi) {
+    SIZE size = {::MulDiv(picture_.size.cx, dpi, picture_dpi),
+                 ::MulDiv(picture_.size.cy, dpi, picture_dpi)};
+    picture_ = Stretched(picture_, size);
+  }
+  ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  Redraw();
 }
 
 LRESULT PictureButton::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -86,6 +148,28 @@ LRESULT PictureButton::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_CAPTURECHANGED:
       OnCaptureChanged();
       return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(wparam);
+      return 0;
+    case WM_KEYUP:
+      OnKeyUp(wparam);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      space_down_ = false;
+      Redraw();
+      return 0;
+    case WM_UPDATEUISTATE:
+      ::DefWindowProcW(Handle(), message, wparam, lparam);
+      Redraw();
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BM_CLICK:
+      Click();
+      return 0;
+    case WM_GETOBJECT:
+      return AnswerButtonObjectRequest(Handle(), wparam, lparam);
   }
   return ::DefWindowProcW(Handle(), message, wparam, lparam);
 }
@@ -115,6 +199,17 @@ void PictureButton::Paint(HDC dc) {
   } else if (hovered_ && !pressed_) {
     ::DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
   }
+  if (FocusShown()) {
+    RECT mark = client;
+    ::InflateRect(&mark, -2, -2);
+    ::DrawFocusRect(dc, &mark);
+  }
+}
+
+bool PictureButton::FocusShown() const {
+  // The parent form keeps whether the keyboard was used.
+  return ::GetFocus() == Handle() &&
+         !(::SendMessageW(::GetParent(Handle()), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
 
 bool PictureButton::Contains(POINT point) const {
@@ -143,6 +238,7 @@ void PictureButton::OnMouseLeave() {
 }
 
 void PictureButton::OnLeftButtonDown() {
+  if (::IsWindowVisible(Handle())) ::SetFocus(Handle());
   pressed_ = true;
   hovered_ = true;
   ::SetCapture(Handle());
@@ -156,9 +252,26 @@ void PictureButton::OnLeftButtonUp(POINT point) {
   hovered_ = click;
   if (click) TrackMouseLeave();
   Redraw();
-  if (click)
-    ::SendMessageW(::GetParent(Handle()), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(Handle()));
+  if (click) Click();
+}
+
+void PictureButton::Click() {
+  ::SendMessageW(::GetParent(Handle()), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Handle()));
+}
+
+// Space presses as the mouse does: down shows the press, up clicks.
+void PictureButton::OnKeyDown(WPARAM key) {
+  if (key != VK_SPACE || space_down_ || pressed_) return;
+  space_down_ = true;
+  Redraw();
+}
+
+void PictureButton::OnKeyUp(WPARAM key) {
+  if (key != VK_SPACE || !space_down_) return;
+  space_down_ = false;
+  Redraw();
+  Click();
 }
 
 void PictureButton::OnCaptureChanged() {

@@ -1,12 +1,17 @@
-// A flat button drawn from a picture, without caption or keyboard focus.
-// Pixels of the picture's bottom-left colour are transparent. A thin raised
-// frame shows while the pointer is over it; while it is held down the frame
-// is sunken and the picture moves one pixel right and down. A press and a
-// release inside it is a click, reported to the parent as WM_COMMAND with
-// BN_CLICKED and the button's id.
+// A flat button drawn from a picture. Pixels of the picture's bottom-left
+// colour are transparent. A thin raised frame shows while the pointer is
+// over it; while it is held down (by the mouse or Space) the frame is sunken
+// and the picture moves one pixel right and down. A press and a release
+// inside it, Space, Enter (through its form) or BM_CLICK is a click,
+// reported to the parent as WM_COMMAND with BN_CLICKED and the button's id.
+// It takes the focus (WS_TABSTOP) and shows it with a dotted mark when the
+// window's keyboard cues say so. Its window text is its name, which screen
+// readers announce.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "ui/controls.h"
 #include "ui/gdi.h"
@@ -15,10 +20,14 @@ namespace kelvo {
 
 class PictureButton {
  public:
-  PictureButton(HWND parent, int id, const Bounds& bounds, int bitmap_id, COLORREF background,
+  PictureButton(HWND parent, int id, const std::string& name, COLORREF background,
                 bool visible);
   HWND Handle() const { return window_.Get(); }
   void Show() { ::ShowWindow(Handle(), SW_SHOW); }
+  // Places the button and gives it the compressed picture resource
+  // `bitmap_id` (a zlib-compressed 24-bit DIB in RCDATA), drawn
+  // for `picture_dpi`; a window of a higher DPI gets it scaled smoothly.
+  void Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi);
 
  private:
   template <class T>
@@ -29,6 +38,7 @@ class PictureButton {
     SIZE size = {};
   };
   static Picture LoadComposedPicture(int bitmap_id, COLORREF background);
+  static Picture Stretched(const Picture& picture, SIZE size);
 
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnUncaughtException() {}  // nothing here raises
@@ -40,9 +50,13 @@ class PictureButton {
   void OnLeftButtonDown();
   void OnLeftButtonUp(POINT point);
   void OnCaptureChanged();
+  void OnKeyDown(WPARAM key);
+  void OnKeyUp(WPARAM key);
+  void Click();
+  bool FocusShown() const;
 
   bool Contains(POINT point) const;
-  bool ShownDown() const { return pressed_ && hovered_; }
+  bool ShownDown() const { return (pressed_ && hovered_) || space_down_; }
   void Paint(HDC dc);
   void Redraw() { ::InvalidateRect(Handle(), nullptr, FALSE); }
 
@@ -51,6 +65,7 @@ class PictureButton {
   Picture picture_;
   bool hovered_ = false;
   bool pressed_ = false;
+  bool space_down_ = false;
   Window window_;
 };
 

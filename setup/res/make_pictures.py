@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Draws the setup program's icons and button bitmaps.
+"""Draws the setup program's icons and button pictures for every scale.
 
 Usage: make_pictures.py OUTDIR
 
-Everything is drawn from shapes and a small built-in pixel font, using only
-the standard library, so the build needs no image tools. The output is the
-same byte for byte on every run.
+Writes the icons (app.ico, brand.ico: the title-bar sizes as bitmaps, the
+larger ones as PNG), the button pictures for 100, 125, 150, 175 and 200%
+as zlib-compressed device-independent bitmaps (NAME-PERCENT.zdib: the
+uncompressed size as 4 bytes little-endian, then one zlib stream of the
+BITMAPINFOHEADER and its 24-bit pixels), and pictures.rc, which lists them.
+
+Everything is drawn from shapes, a small pixel font for 100% (crisp at one
+pixel per stroke) and stroked letter outlines, smoothed against the window
+colour, for the larger scales; only the standard library is used, so the
+build needs no image tools. The output is the same byte for byte on every
+run.
 """
 
 import math
 import os
 import struct
 import sys
+import zlib
 
 # ---------------------------------------------------------------------------
 # Canvas and compositing. Pixels are straight (non-premultiplied) RGBA floats
@@ -247,9 +256,17 @@ def ico_bytes(canvases):
 # The pictures.
 
 
-def app_icon():
-    """Scissors on a black square: grey blades, red handles."""
-    c = Canvas(32, 32, (0, 0, 0))
+def app_icon(size=32):
+    """Scissors on a black square: grey blades, red handles. Drawn on a
+    grid of 32 units, whatever the size."""
+    canvas = Canvas(size, size, (0, 0, 0))
+    k = size / 32.0
+
+    class Scaled:
+        def fill(self, shape, colour):
+            canvas.fill(lambda x, y: shape(x / k, y / k), colour)
+
+    c = Scaled()
     pivot = (16.0, 14.0)
 
     def half(ring_x, tip_x):
@@ -276,7 +293,7 @@ def app_icon():
     # The pivot screw, with a small glint.
     c.fill(ring(*pivot, 1.6, 0.0), (60, 60, 66))
     c.fill(ring(pivot[0] - 0.4, pivot[1] - 0.4, 0.6, 0.0), (235, 235, 240))
-    return c
+    return canvas
 
 
 def brand_icon(size):
@@ -377,18 +394,234 @@ def copy_picture():
     return c
 
 
+# ---------------------------------------------------------------------------
+# The larger scales: captions stroked from letter outlines, smoothed against
+# the button face, and faces whose rounded corners are smoothed against the
+# window's colour, so no key colour leaves a fringe.
+
+WINDOW_COLOUR = (245, 250, 254)  # the setup window's background
+SCALES = (100, 125, 150, 175, 200)
+
+
+def arc(cx, cy, rx, ry, start, end, steps=16):
+    """Points along an ellipse; angles in degrees, y pointing down."""
+    return [(cx + rx * math.cos(math.radians(start + (end - start) * i / steps)),
+             cy + ry * math.sin(math.radians(start + (end - start) * i / steps)))
+            for i in range(steps + 1)]
+
+
+# Letters as strokes (polylines) in the pixel font's units: cap height 7,
+# x-height 5, baseline at 7. Each entry: advance width, strokes.
+OUTLINES = {
+    'I': (3, [[(1.5, 0.5), (1.5, 6.5)], [(0.2, 0.5), (2.8, 0.5)],
+              [(0.2, 6.5), (2.8, 6.5)]]),
+    'n': (5, [[(1.2, 2.4), (1.2, 6.5)], [(0.2, 2.5), (1.2, 2.5)],
+              arc(2.6, 3.9, 1.4, 1.4, 180, 360) + [(4.0, 6.5)],
+              [(0.2, 6.5), (2.2, 6.5)], [(3.2, 6.5), (4.8, 6.5)]]),
+    's': (5, [[(4.2, 2.9)] + arc(2.5, 3.5, 1.6, 1.0, -30, -240, 8) +
+              arc(2.5, 5.6, 1.6, 1.0, -90, 150, 10)]),
+    't': (4, [[(1.4, 1.0), (1.4, 5.8)] + arc(2.4, 5.8, 1.0, 0.8, 180, 60, 6),
+              [(0.2, 2.6), (3.4, 2.6)]]),
+    'a': (5, [arc(2.3, 3.9, 1.6, 1.4, 200, 360, 8) + [(3.9, 6.2), (4.6, 6.6)],
+              arc(2.2, 5.4, 1.6, 1.2, 0, 360, 18)]),
+    'l': (3, [[(1.5, 0.2), (1.5, 6.5)], [(0.3, 0.5), (1.5, 0.5)],
+              [(0.2, 6.5), (2.8, 6.5)]]),
+    'c': (5, [arc(2.6, 4.6, 2.0, 2.1, -40, -320, 20)]),
+    'e': (5, [[(0.6, 4.5), (4.5, 4.5)] + arc(2.5, 4.6, 1.95, 2.1, 0, -310, 22)]),
+}
+
+
+def outline_width(text):
+    return sum(OUTLINES[ch][0] for ch in text) + len(text) - 1
+
+
+def stroke_coverage(width, height, segments, half_width, samples=4):
+    """Coverage (0..1) per pixel of the union of thick segments."""
+    n = samples
+    hit = [[False] * (width * n) for _ in range(height * n)]
+    for (ax, ay), (bx, by) in segments:
+        dx, dy = bx - ax, by - ay
+        length2 = dx * dx + dy * dy or 1e-9
+        x0 = max(0, int((min(ax, bx) - half_width) * n))
+        x1 = min(width * n, int((max(ax, bx) + half_width) * n) + 1)
+        y0 = max(0, int((min(ay, by) - half_width) * n))
+        y1 = min(height * n, int((max(ay, by) + half_width) * n) + 1)
+        for sy in range(y0, y1):
+            y = (sy + 0.5) / n
+            row = hit[sy]
+            for sx in range(x0, x1):
+                if row[sx]:
+                    continue
+                x = (sx + 0.5) / n
+                t = min(max(((x - ax) * dx + (y - ay) * dy) / length2, 0.0), 1.0)
+                ex, ey = x - ax - t * dx, y - ay - t * dy
+                if ex * ex + ey * ey <= half_width * half_width:
+                    row[sx] = True
+    return [[sum(hit[y * n + j][x * n + i] for j in range(n) for i in range(n)) / (n * n)
+             for x in range(width)] for y in range(height)]
+
+
+def draw_outline_text(canvas, x, y, text, scale, colour):
+    """`text` with its cap top at (x, y), `scale` pixels per font unit."""
+    segments = []
+    for ch in text:
+        advance, strokes = OUTLINES[ch]
+        for stroke in strokes:
+            points = [(x + px * scale, y + py * scale) for px, py in stroke]
+            segments += list(zip(points, points[1:]))
+        x += (advance + 1) * scale
+    cover = stroke_coverage(canvas.width, canvas.height, segments, 0.55 * scale)
+    for py in range(canvas.height):
+        for px in range(canvas.width):
+            canvas.blend(px, py, colour, cover[py][px])
+
+
+def smooth_button(width, height, caption, scale):
+    """The glossy face of button(), drawn for `scale`, smooth over the window."""
+    c = Canvas(width, height, WINDOW_COLOUR)
+    r = 5.0 * scale
+    edge = max(1.0, round(scale))
+    mid = height / 2
+    samples = 4
+    outer = rounded_rect(0, 0, width, height, r)
+    inner = rounded_rect(edge, edge, width - edge, height - edge, r - edge)
+    for y in range(height):
+        if y < mid:
+            face = gradient((255, 255, 255), (240, 242, 246), y / max(mid - 1, 1))
+        else:
+            face = gradient((222, 224, 230), (196, 198, 206),
+                            (y - mid) / max(height - 1 - mid, 1))
+        for x in range(width):
+            pts = [(x + (i + 0.5) / samples, y + (j + 0.5) / samples)
+                   for j in range(samples) for i in range(samples)]
+            n_outer = sum(outer(px, py) for px, py in pts)
+            n_inner = sum(inner(px, py) for px, py in pts)
+            total = samples * samples
+            c.blend(x, y, (80, 80, 86), n_outer / total)
+            if n_inner:
+                c.blend(x, y, face, n_inner / max(n_outer, 1))
+    text_w = outline_width(caption) * scale
+    draw_outline_text(c, (width - text_w) / 2, (height - 7 * scale) / 2, caption, scale,
+                      (0, 0, 0))
+    return c
+
+
+def scaled_copy_picture(scale):
+    """copy_picture() with its pages and lines `scale` times as large."""
+    ground = (222, 236, 254)
+    t = max(1, round(scale))
+
+    def s(v):
+        return int(v * scale + 0.5)
+
+    c = Canvas(s(21), s(20), ground)
+
+    def rect(x0, y0, x1, y1, colour):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                c.set(x, y, colour)
+
+    def page(x0, y0, x1, y1, outline, lines):
+        X0, Y0, X1, Y1 = s(x0), s(y0), s(x1 + 1), s(y1 + 1)
+        rect(X0, Y0, X1, Y1, outline)
+        rect(X0 + t, Y0 + t, X1 - t, Y1 - t, (255, 255, 255))
+        for i, y in enumerate(range(y0 + 3, y1 - 1, 2)):
+            end = x1 - 3 if i % 3 == 2 else x1 - 2
+            rect(s(x0 + 2), s(y), s(end + 1), s(y) + t, lines)
+
+    page(1, 1, 12, 14, (128, 128, 132), (176, 176, 180))
+    page(7, 5, 19, 18, (30, 84, 196), (110, 146, 214))
+    return c
+
+
+def button_picture(name, percent):
+    width, caption = {'install': (57, 'Install'), 'cancel': (51, 'cancel')}[name]
+    if percent == 100:
+        return button(width, 23, caption)
+    scale = percent / 100
+    return smooth_button(int(width * scale + 0.5), int(23 * scale + 0.5), caption, scale)
+
+
+def picture(name, percent):
+    if name == 'copy':
+        return copy_picture() if percent == 100 else scaled_copy_picture(percent / 100)
+    return button_picture(name, percent)
+
+
+def zdib_bytes(canvas):
+    """A packed 24-bit DIB (header and pixels), zlib-compressed, size first."""
+    dib = bmp_bytes(canvas)[14:]
+    return struct.pack('<I', len(dib)) + zlib.compress(dib, 9)
+
+
+# ---------------------------------------------------------------------------
+# PNG images inside icons.
+
+
+def png_bytes(canvas):
+    raw = bytearray()
+    for y in range(canvas.height):
+        raw.append(0)
+        for x in range(canvas.width):
+            raw += bytes(canvas.get(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+
+    header = struct.pack('>IIBBBBB', canvas.width, canvas.height, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
+def mixed_ico_bytes(canvases, bitmap_sizes=()):
+    """An icon whose images of `bitmap_sizes` are bitmaps, which every
+    system reads, and the others PNG, which take far less room."""
+    images = [ico_image(c) if c.width in bitmap_sizes else png_bytes(c)
+              for c in canvases]
+    out = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for canvas, image in zip(canvases, images):
+        out += struct.pack('<BBBBHHII', canvas.width % 256, canvas.height % 256,
+                           0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b''.join(images)
+
+
+PICTURE_IDS = {'install': 'KELVO_IDB_INSTALL', 'cancel': 'KELVO_IDB_CANCEL',
+               'copy': 'KELVO_IDB_COPY'}
+
+
+def pictures_rc(names):
+    lines = ['// Made by make_pictures.py: the button pictures for each scale.']
+    for name in names:
+        for i, percent in enumerate(SCALES):
+            lines.append('%s + %d * KELVO_IDB_SCALE_STEP RCDATA "%s-%d.zdib"'
+                         % (PICTURE_IDS[name], i, name, percent))
+    return ('\n'.join(lines) + '\n').encode()
+
+
+# The title bar's small icon (16 to 32 at 100 to 200%) and the large one
+# (32 to 64), the smallest as a bitmap, the others PNG (read since Vista,
+# the oldest system the program declares); the logo, 32 to 64, which only
+# the program's own window shows.
+APP_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
+BRAND_ICON_SIZES = (32, 40, 48, 56, 64)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit('usage: make_pictures.py OUTDIR')
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = {
-        'app.ico': ico_bytes([app_icon()]),
-        'brand.ico': ico_bytes([brand_icon(48), brand_icon(32)]),
-        'install.bmp': bmp_bytes(button(57, 23, 'Install')),
-        'cancel.bmp': bmp_bytes(button(51, 23, 'cancel')),
-        'copy.bmp': bmp_bytes(copy_picture()),
+        'app.ico': mixed_ico_bytes([app_icon(size) for size in APP_ICON_SIZES], (16,)),
+        'brand.ico': mixed_ico_bytes([brand_icon(size) for size in BRAND_ICON_SIZES]),
+        'pictures.rc': pictures_rc(PICTURE_IDS),
     }
+    for name in PICTURE_IDS:
+        for percent in SCALES:
+            files['%s-%d.zdib' % (name, percent)] = zdib_bytes(picture(name, percent))
     for name, data in files.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)

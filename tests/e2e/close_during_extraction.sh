@@ -4,7 +4,9 @@
 #     install.dat and the installer are whole, and moving after its ticks;
 #   - a close while the bar is not yet full stops the work and ends the
 #     program: no unfinished file stays (what is whole may);
-#   - a close once the bar is full waits for the work: both files whole.
+#   - a close once the bar is full waits for the work: both files whole;
+#   - by real keys while the work runs: Enter does nothing, Escape closes
+#     as the close box does.
 # The installer is 768 MiB of random letters of a 16-letter alphabet: it
 # packs fast at zlib's level 1 and unpacks slowly (all literals), so the
 # work lasts seconds.
@@ -148,6 +150,26 @@ probe close >/dev/null
 check "the work starts with the window" test -e "$downloads/install.dat"
 wait_exit 60
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
+check "the work was stopped: no installer" test ! -e "$downloads/GlintframeInst.exe"
+check "no unfinished installer stays under another name" no_partial_files
+check "install.dat is whole or gone" whole_or_absent "$downloads/install.dat" "$container"
+rm -rf "$downloads"
+
+echo "-- Enter, then Escape, while the bar is not yet full"
+start_setup keys
+deadline=$((SECONDS + 120))
+while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
+  [ $SECONDS -lt $deadline ]; do
+  sleep 0.01
+done
+window=$(xdotool search --sync --name '^Kelvo Setup$' | head -1)
+xdotool windowfocus --sync "$window" key Return 2>/dev/null
+sleep 0.5
+check "Enter during the work leaves the program running" kill -0 "$setup_pid"
+check "and starts no installer" test ! -e "$downloads/GlintframeInst.log"
+xdotool windowfocus --sync "$window" key Escape 2>/dev/null
+wait_exit 60
+check "Escape ends the program with exit code 0 (got $exit_code)" test "$exit_code" = 0
 check "the work was stopped: no installer" test ! -e "$downloads/GlintframeInst.exe"
 check "no unfinished installer stays under another name" no_partial_files
 check "install.dat is whole or gone" whole_or_absent "$downloads/install.dat" "$container"

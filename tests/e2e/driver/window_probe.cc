@@ -23,6 +23,12 @@
 //                                   (0: it worked)
 //   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
 //                                   as the title bar's close button does)
+//   kelvo-window-probe fit STATUS-PX FORM-PX
+//                                   the room the status text and the md5 line
+//                                   need in "MS Sans Serif" of those character
+//                                   heights, beside the room their labels have
+//   kelvo-window-probe names        each button's name and role as a screen
+//                                   reader reads them (oleacc)
 //   kelvo-window-probe wait         does nothing until it is ended from
 //                                   outside: a stand-in for running copies
 //
@@ -30,6 +36,7 @@
 // is busy makes the probe report an empty text instead of hanging.
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -84,11 +91,43 @@ void PrintRect(const char* key, HWND window) {
   std::printf("%s_center=%ld %ld\n", key, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
+// Left, top, width and height in the parent's client area.
+RECT ClientBounds(HWND control) {
+  RECT rect = {};
+  if (!control) return rect;
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
 void PrintControl(const char* key, HWND setup, int id) {
   HWND control = ::GetDlgItem(setup, id);
   std::printf("%s_visible=%d\n", key, control && ::IsWindowVisible(control) ? 1 : 0);
   PrintRect(key, control);
+  RECT bounds = ClientBounds(control);
+  std::printf("%s_bounds=%ld %ld %ld %ld\n", key, bounds.left, bounds.top, bounds.right,
+              bounds.bottom);
 }
+
+// The control of the setup window's thread that has the keyboard focus.
+int FocusedControlId(HWND setup) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  DWORD thread = ::GetWindowThreadProcessId(setup, nullptr);
+  if (!::GetGUIThreadInfo(thread, &info) || !info.hwndFocus) return 0;
+  return info.hwndFocus == setup ? -1 : ::GetDlgCtrlID(info.hwndFocus);
+}
+
+// The probe sees other windows in their own pixels only when it is DPI
+// aware itself; otherwise the system scales what it reads to 96 DPI.
+void BecomeDpiAware() {
+  using SetContextFunction = BOOL(WINAPI*)(HANDLE);
+  auto set_context = reinterpret_cast<SetContextFunction>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (!set_context || !set_context(reinterpret_cast<HANDLE>(-4)))  // per monitor v2
+    ::SetProcessDPIAware();
+}
+
 
 // The face Wine maps the form's font to (the form asks for "MS Sans Serif",
 // 11 pixels, any sans-serif face as a fallback). A font handle cannot be read
@@ -158,6 +197,24 @@ int PrintState() {
   std::printf("visible=%d\n", ::IsWindowVisible(setup) ? 1 : 0);
   std::printf("width=%ld\n", outer.right - outer.left);
   std::printf("height=%ld\n", outer.bottom - outer.top);
+  RECT client = {};
+  ::GetClientRect(setup, &client);
+  std::printf("client=%ld %ld\n", client.right, client.bottom);
+  std::printf("focus=%d\n", FocusedControlId(setup));
+  DWORD_PTR ui_state = 0;
+  Send(setup, WM_QUERYUISTATE, 0, 0, &ui_state);
+  std::printf("focus_marks_hidden=%d\n", (ui_state & UISF_HIDEFOCUS) ? 1 : 0);
+  BOOL cues = FALSE;
+  ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+  std::printf("keyboard_cues_always=%d\n", cues ? 1 : 0);
+  std::printf("label1_bounds=%s\n", [&] {
+    RECT b = ClientBounds(::GetDlgItem(setup, kelvo::kStatusLabelId));
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld", b.left, b.top, b.right, b.bottom);
+    return std::string(text);
+  }().c_str());
+  RECT logo = ClientBounds(::GetDlgItem(setup, kelvo::kLogoId));
+  std::printf("logo_bounds=%ld %ld %ld %ld\n", logo.left, logo.top, logo.right, logo.bottom);
   std::printf("label1=%s\n", OneLine(Text(::GetDlgItem(setup, kelvo::kStatusLabelId))).c_str());
   HWND md5 = ::GetDlgItem(setup, kelvo::kMd5LabelId);
   std::printf("lbmd5=%s\n", OneLine(Text(md5)).c_str());
@@ -181,6 +238,7 @@ int PrintState() {
   PrintControl("btn_run", setup, kelvo::kInstallButtonId);
   PrintControl("btn_close", setup, kelvo::kCancelButtonId);
   PrintControl("btn_copy", setup, kelvo::kCopyButtonId);
+  PrintControl("bar", setup, kelvo::kProgressBarId);
 
   HWND box = FindMessageBox(process);
   std::printf("msgbox=%d\n", box ? 1 : 0);
@@ -337,6 +395,99 @@ int MeasureLatency(DWORD timeout_ms) {
   return 0;
 }
 
+kelvo::Font FormFace(int height) {
+  return kelvo::Font(::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif"));
+}
+
+std::wstring WideText(HWND window) {
+  wchar_t buffer[1024] = {};
+  DWORD_PTR copied = 0;
+  if (!window || !::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer),
+                                        SMTO_ABORTIFHUNG | SMTO_BLOCK, kMessageTimeoutMs, &copied))
+    return L"";
+  return std::wstring(buffer, copied < 1024 ? copied : 0);
+}
+
+// What the static control does with its text (word breaks inside its
+// width), measured in the same face and height.
+int Fit(int status_height, int form_height) {
+  HWND setup = FindSetupWindow();
+  if (!setup) return 1;
+  HWND status = ::GetDlgItem(setup, kelvo::kStatusLabelId);
+  HWND md5 = ::GetDlgItem(setup, kelvo::kMd5LabelId);
+  RECT status_bounds = ClientBounds(status), md5_bounds = ClientBounds(md5);
+  kelvo::MemoryDC dc(::CreateCompatibleDC(nullptr));
+  {
+    kelvo::Font font = FormFace(status_height);
+    kelvo::SelectedObject selected(dc.Get(), font.Get());
+    std::wstring text = WideText(status);
+    RECT needed = {0, 0, status_bounds.right, 0};
+    ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &needed,
+                DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+    std::printf("label1_needed=%ld %ld\nlabel1_room=%ld %ld\n", needed.right, needed.bottom,
+                status_bounds.right, status_bounds.bottom);
+  }
+  kelvo::Font font = FormFace(form_height);
+  kelvo::SelectedObject selected(dc.Get(), font.Get());
+  std::wstring text = WideText(md5);
+  SIZE extent = {};
+  ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+  std::printf("lbmd5_text_right=%ld\n", md5_bounds.left + extent.cx);
+  std::printf("btn_copy_left=%ld\n", ClientBounds(::GetDlgItem(setup, kelvo::kCopyButtonId)).left);
+  return 0;
+}
+
+// Some mingw-w64 import libraries carry a wrong IID_IAccessible.
+constexpr IID kIAccessibleId = {0x618736e0, 0x3c3d, 0x11cf,
+                                {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+std::string Utf8(const wchar_t* text) {
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(length > 0 ? length : 1, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.resize(narrow.size() - 1);
+  return narrow;
+}
+
+// Name and role (ROLE_SYSTEM_* number) of each button's accessible object.
+int PrintNames() {
+  HWND setup = FindSetupWindow();
+  if (!setup) return 1;
+  ::CoInitialize(nullptr);
+  const struct {
+    const char* key;
+    int id;
+  } buttons[] = {{"btn_copy", kelvo::kCopyButtonId},
+                 {"btn_run", kelvo::kInstallButtonId},
+                 {"btn_close", kelvo::kCancelButtonId}};
+  for (const auto& button : buttons) {
+    IAccessible* object = nullptr;
+    std::string name, role;
+    if (SUCCEEDED(::AccessibleObjectFromWindow(::GetDlgItem(setup, button.id),
+                                               static_cast<DWORD>(OBJID_CLIENT), kIAccessibleId,
+                                               reinterpret_cast<void**>(&object))) &&
+        object) {
+      VARIANT self;
+      ::VariantInit(&self);
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      BSTR text = nullptr;
+      if (object->get_accName(self, &text) == S_OK && text) name = Utf8(text);
+      ::SysFreeString(text);
+      VARIANT value;
+      ::VariantInit(&value);
+      if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4)
+        role = std::to_string(value.lVal);
+      object->Release();
+    }
+    std::printf("%s_name=%s\n%s_role=%s\n", button.key, name.c_str(), button.key, role.c_str());
+  }
+  ::CoUninitialize();
+  return 0;
+}
+
 int Close() {
   HWND setup = FindSetupWindow();
   if (!setup) return 1;
@@ -346,6 +497,7 @@ int Close() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BecomeDpiAware();
   std::string command = argc > 1 ? argv[1] : "state";
   int result = 2;
   if (command == "state") {
@@ -361,6 +513,10 @@ int main(int argc, char** argv) {
     result = Tamper(argv[2]);
   } else if (command == "close") {
     result = Close();
+  } else if (command == "fit" && argc > 3) {
+    result = Fit(std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (command == "names") {
+    result = PrintNames();
   } else if (command == "wait") {
     // Says that it runs, so that a script need not guess how long a start takes.
     std::puts("waiting");
@@ -370,7 +526,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
                  "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
-                 " close | wait]\n");
+                 " close | fit STATUS-PX FORM-PX | names | wait]\n");
   }
   std::fflush(stdout);
   return result;
