@@ -241,17 +241,6 @@ def ico_image(canvas):
     return info + bytes(xor) + bytes(mask)
 
 
-def ico_bytes(canvases):
-    images = [ico_image(c) for c in canvases]
-    out = struct.pack('<HHH', 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for canvas, image in zip(canvases, images):
-        out += struct.pack('<BBBBHHII', canvas.width % 256, canvas.height % 256,
-                           0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return out + b''.join(images)
-
-
 # ---------------------------------------------------------------------------
 # The pictures.
 

@@ -137,13 +137,19 @@ wait_exit 60
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
 rm -rf "$downloads"
 
+# Waits until the work has begun (install.dat exists), the program has
+# ended, or two minutes have passed.
+wait_for_work_start() {
+  deadline=$((SECONDS + 120))
+  while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
+    [ $SECONDS -lt $deadline ]; do
+    sleep 0.01
+  done
+}
+
 echo "-- a close while the bar is not yet full"
 start_setup early
-deadline=$((SECONDS + 120))
-while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
-  [ $SECONDS -lt $deadline ]; do
-  sleep 0.01
-done
+wait_for_work_start
 # The close goes at once: the bar is full only when the installer is whole,
 # so an installer that is not there afterwards shows the close came first.
 probe close >/dev/null
@@ -157,11 +163,7 @@ rm -rf "$downloads"
 
 echo "-- Enter, then Escape, while the bar is not yet full"
 start_setup keys
-deadline=$((SECONDS + 120))
-while [ ! -e "$downloads/install.dat" ] && kill -0 "$setup_pid" 2>/dev/null &&
-  [ $SECONDS -lt $deadline ]; do
-  sleep 0.01
-done
+wait_for_work_start
 window=$(xdotool search --sync --name '^Kelvo Setup$' | head -1)
 xdotool windowfocus --sync "$window" key Return 2>/dev/null
 sleep 0.5
