@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
+#include <thread>
 
 #include "base/exception.h"
 #include "base/messages.h"
@@ -27,11 +29,43 @@ int OpenDescriptor(const std::string& path, int flags) {
 
 int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
+// The fallback of CreateLocked, also where the staging name cannot be
+// made (a name too long, say): then `path` itself decides the outcome.
+int OpenLockedWithoutLink(const std::string& path) {
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
 const char* KindOfNonRegular(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a pipe";
   if (S_ISSOCK(mode)) return "a socket";
   return "a device";
+}
+
+// A new file at `path`, locked before it has that name: the lock tells
+// RemoveIfAbandoned that a live program writes it, and a file found
+// unlocked under `path` even for a moment would be taken for one a killed
+// writer left. It is made under a name of this thread's own and linked to
+// `path` (which fails when `path` is taken). Where the file system has no
+// links it is made under `path` itself and locked at once. -1 and errno on
+// a failure.
+int CreateLocked(const std::string& path) {
+  std::ostringstream staging;
+  staging << path << '.' << ::getpid() << '.' << std::this_thread::get_id();
+  int fd = OpenDescriptor(staging.str(), O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0) return OpenLockedWithoutLink(path);
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  int linked = ::link(NativePath(staging.str()).c_str(), NativePath(path).c_str());
+  int link_error = errno;
+  ::unlink(NativePath(staging.str()).c_str());
+  if (linked == 0) return fd;
+  ::close(fd);
+  if (link_error == EPERM || link_error == ENOSYS || link_error == EOPNOTSUPP)
+    return OpenLockedWithoutLink(path);
+  errno = link_error;
+  return -1;
 }
 
 }  // namespace
@@ -46,10 +80,8 @@ File File::Create(const std::string& path) {
 
 File File::CreateNew(const std::string& path, const std::string& shown_path) {
   const std::string& shown = shown_path.empty() ? path : shown_path;
-  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
+  int fd = CreateLocked(path);
   if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, errno));
-  // The lock tells RemoveIfAbandoned that a live program writes this file.
-  ::flock(fd, LOCK_EX | LOCK_NB);
   File file(fd, path);
   file.ShowAs(shown);
   return file;
@@ -154,9 +186,11 @@ bool RemoveIfAbandoned(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-void RenameReplacing(const std::string& from, const std::string& to) {
-  if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
-    throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, errno));
+void RenameReplacing(File& from, const std::string& to) {
+  bool renamed = ::rename(NativePath(from.Path()).c_str(), NativePath(to).c_str()) == 0;
+  int error = errno;
+  from.Close();
+  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, error));
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

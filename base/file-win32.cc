@@ -180,8 +180,9 @@ bool RemoveIfAbandoned(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }
 
-void RenameReplacing(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+void RenameReplacing(File& from, const std::string& to) {
+  from.Close();
+  if (!::MoveFileExW(Widen(from.Path()).c_str(), Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, ::GetLastError()));
 }

@@ -109,9 +109,14 @@ bool IsLink(const std::string& path);
 bool RemoveIfAbandoned(const std::string& path);
 // Deletes the file `path`; false on a failure.
 bool RemoveFile(const std::string& path);
-// Puts the file `from` in the place of `to`, replacing a file there.
-// Raises EOSError-derived EWriteError naming `to` and the system's reason.
-void RenameReplacing(const std::string& from, const std::string& to);
+// Closes the written file `from` and puts it in the place of `to`,
+// replacing a file there. Raises EOSError-derived EWriteError naming `to`
+// and the system's reason. On POSIX the file is renamed before it is
+// closed, so its lock holds until it has its new name: closed first, it
+// would stand unlocked under its temporary name for a moment, where
+// RemoveIfAbandoned in another program would take it for abandoned.
+// Windows renames a closed file only.
+void RenameReplacing(File& from, const std::string& to);
 // True when both paths name the same existing file, however spelled
 // (links, case, relative or absolute).
 bool IsSameFile(const std::string& a, const std::string& b);

@@ -9,17 +9,27 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// Only a name that is taken already moves on to the next one; a name left
-// by a writer that was killed is taken back, so such names do not pile up.
-// Errors name the target, the file the user asked for.
+// Only a name that is taken moves on to the next one; a name left by a
+// writer that was killed is taken back, so such names do not pile up. A
+// name that was taken when the creation failed but is free again (its
+// writer renamed it away meanwhile) is tried again; free twice in a row,
+// the folder is at fault and that is reported. Errors name the target, the
+// file the user asked for.
 File CreateFirstFree(const std::string& beside, const std::string& suffix) {
-  for (int n = 1;; ++n) {
+  bool free_after_failure = false;
+  for (int n = 1, attempt = 1;; ++attempt) {
     std::string candidate = beside + suffix + std::to_string(n);
     try {
       return File::CreateNew(candidate, beside);
     } catch (const EFCreateError&) {
-      if (n == kTemporaryNameAttempts || !PathExists(candidate)) throw;
-      if (RemoveIfAbandoned(candidate)) --n;  // try the same name again
+      if (attempt == kTemporaryNameAttempts) throw;
+      if (!PathExists(candidate)) {
+        if (free_after_failure) throw;
+        free_after_failure = true;
+        continue;
+      }
+      free_after_failure = false;
+      if (!RemoveIfAbandoned(candidate)) ++n;
     }
   }
 }
@@ -49,8 +59,7 @@ std::string ReplacementFile::ReplaceablePath(std::string path) {
 }
 
 void ReplacementFile::Commit() {
-  Output().Close();
-  RenameReplacing(temporary_.Path(), path_);
+  RenameReplacing(Output(), path_);
   temporary_.Release();
 }
 
