@@ -68,6 +68,10 @@ cleanup() {
 }
 trap cleanup EXIT
 KELVO_XVFB_SCREEN=2560x1600x24 xvfb_start "$work/xvfb.log" || exit 1
+# A Wine server that runs already keeps the desktop of the display it
+# started on, whose work area (1024 wide by default) would hold the window
+# at 200% narrower: this test's server starts on its own large display.
+wine_session_end
 wine_session_start
 preferences=$(wine reg query "$desktop" /v UserPreferencesMask 2>/dev/null | tr -d '\r' |
   awk '$1 == "UserPreferencesMask" {print $3}')
@@ -183,6 +187,9 @@ focus_after() {  # KEY: the focused control's id after it
 
 echo "-- the keyboard"
 start_setup keys
+# The window's activation may reach it a moment after the buttons show;
+# the focus is on Install once it has.
+wait_for focus 1005 5
 expect_eq "the focus is on Install when the buttons show" "$(field focus)" 1005
 expect_eq "its mark is hidden until a key is used" "$(field focus_marks_hidden)" 1
 order=
