@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include "base/handle-win32.h"
+#include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "process/image_name.h"
 
@@ -21,19 +22,13 @@ struct Toolhelp {
   WalkFunction next = nullptr;
 };
 
-template <class Function>
-Function Lookup(HMODULE module, const char* name) {
-  // Through void*, as FARPROC has no parameters to match.
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
 Toolhelp BindToolhelp() {
   Toolhelp toolhelp;
   HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
   if (!kernel) return toolhelp;
-  toolhelp.create_snapshot = Lookup<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
-  toolhelp.first = Lookup<WalkFunction>(kernel, "Process32FirstW");
-  toolhelp.next = Lookup<WalkFunction>(kernel, "Process32NextW");
+  toolhelp.create_snapshot = ExportedFunction<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
+  toolhelp.first = ExportedFunction<WalkFunction>(kernel, "Process32FirstW");
+  toolhelp.next = ExportedFunction<WalkFunction>(kernel, "Process32NextW");
   return toolhelp;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/path.h"
 #include "base/system.h"
+#include "base/system_library-win32.h"
 #include "setup/command_line.h"
 #include "setup/product.h"
 #include "setup/resource_ids.h"
@@ -22,9 +23,8 @@ namespace {
 // current directory at least leaves the search path.
 void RestrictDllSearchPath() {
   using SetDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  auto set_directories = reinterpret_cast<SetDirectoriesFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  auto set_directories = ExportedFunction<SetDirectoriesFunction>(
+      ::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (set_directories && set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
   ::SetDllDirectoryW(L"");
 }

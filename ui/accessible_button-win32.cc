@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "base/system_library-win32.h"
+
 namespace kelvo {
 namespace {
 
@@ -20,13 +22,10 @@ using ResultFromObjectFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
 using AllocStringFunction = BSTR(WINAPI*)(const OLECHAR*);
 using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
 
+// The DLL stays loaded: the objects handed out live in it.
 template <class Function>
 Function SystemFunction(const wchar_t* dll, const char* name) {
-  // Stays loaded: the objects handed out live in it.
-  HMODULE module = ::LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  return module ? reinterpret_cast<Function>(
-                      reinterpret_cast<void*>(::GetProcAddress(module, name)))
-                : nullptr;
+  return ExportedFunction<Function>(LoadSystemLibrary(dll), name);
 }
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }

@@ -6,6 +6,7 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 
 namespace kelvo {
@@ -28,10 +29,9 @@ HWND CreateChild(HWND parent, int id, const wchar_t* window_class, DWORD style,
 void LoadCommonControls() {
   using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   // Stays loaded for the process: the classes it registers live in it.
-  HMODULE module = ::LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module = LoadSystemLibrary(L"comctl32.dll");
   if (!module) RaiseLastOSError();
-  auto init = reinterpret_cast<InitFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(module, "InitCommonControlsEx")));
+  auto init = ExportedFunction<InitFunction>(module, "InitCommonControlsEx");
   if (!init) RaiseLastOSError();
   INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   if (!init(&classes)) RaiseOSError(0);

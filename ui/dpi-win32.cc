@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "base/system_library-win32.h"
+
 namespace kelvo {
 namespace {
 
 // An export of user32 (always loaded here), or null on systems without it.
 template <class Function>
 Function User32Function(const char* name) {
-  return reinterpret_cast<Function>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+  return ExportedFunction<Function>(::GetModuleHandleW(L"user32.dll"), name);
 }
 
 int SystemDpi() {
