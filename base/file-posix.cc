@@ -72,13 +72,14 @@ int CreateLocked(const std::string& path) {
 
 void CloseFileDescriptor(intptr_t handle) { ::close(Descriptor(handle)); }
 
-File File::Create(const std::string& path) {
+// Nobody holds a file against a POSIX rename or unlink: `stop` is never asked.
+File File::Create(const std::string& path, const StopCheck&) {
   int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, errno));
   return File(fd, path);
 }
 
-File File::CreateNew(const std::string& path, const std::string& shown_path) {
+File File::CreateNew(const std::string& path, const std::string& shown_path, const StopCheck&) {
   const std::string& shown = shown_path.empty() ? path : shown_path;
   int fd = CreateLocked(path);
   if (fd < 0) throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, errno));
@@ -184,9 +185,15 @@ bool RemoveIfAbandoned(const std::string& path) {
   return ::unlink(NativePath(path).c_str()) == 0;
 }
 
+bool File::Discard() {
+  bool removed = RemoveFile(path_);
+  Close();
+  return removed;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-void RenameReplacing(File& from, const std::string& to) {
+void RenameReplacing(File& from, const std::string& to, const StopCheck&) {
   bool renamed = ::rename(NativePath(from.Path()).c_str(), NativePath(to).c_str()) == 0;
   int error = errno;
   from.Close();

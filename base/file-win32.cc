@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/handle-win32.h"
@@ -20,6 +21,93 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disp
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Other programs open a new or replaced file for a moment: on-access virus
+// scanners, the search indexer, cloud-sync clients, Explorer reading an
+// icon, an earlier installer still ending. An operation that fails for such
+// a hold is tried again for up to this long: long enough for a scanner to
+// read a large installer (1.5 GB at 200 MB/s takes under 8 s), short enough
+// that a hold that does not end is reported within a quarter of a minute.
+constexpr DWORD kHeldFilePatienceMs = 10000;
+constexpr DWORD kFirstPauseMs = 10;
+constexpr DWORD kLongestPauseMs = 100;  // a stop request is seen this soon
+
+// Whether `error` on `path` can come from another program's open handle,
+// so that waiting may mend it. An access denial can: a file being deleted
+// while someone still has it open answers every open with it, and so does a
+// running program's image or a target open without delete sharing to a
+// rename. It cannot when the file is read-only, a directory, or missing
+// (then the folder is what refuses).
+bool MayBeHeldByOthers(DWORD error, const std::string& path) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return true;
+    case ERROR_ACCESS_DENIED: {
+      DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;  // a file pending deletion
+      return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    }
+  }
+  return false;
+}
+
+// Calls `attempt` (true on success, the reason in the last error
+// otherwise) until it succeeds, fails for a reason that waiting cannot
+// mend, the patience is used up or `stop` asks to end; then the last error
+// is that of the last attempt. Nothing waits when nobody holds the file.
+template <class Attempt>
+bool RetryWhileHeld(const std::string& path, const StopCheck& stop, Attempt attempt) {
+  const DWORD start = ::GetTickCount();
+  for (DWORD pause = kFirstPauseMs;; pause = std::min(pause * 2, kLongestPauseMs)) {
+    if (attempt()) return true;
+    DWORD error = ::GetLastError();
+    bool give_up = ::GetTickCount() - start >= kHeldFilePatienceMs ||
+                   !MayBeHeldByOthers(error, path) || (stop && stop());
+    if (give_up) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(pause);
+  }
+}
+
+// As OpenHandle, waiting out another program's hold on an existing file.
+HANDLE OpenWaitingForHolds(const std::string& path, DWORD access, DWORD share,
+                           DWORD disposition, const StopCheck& stop) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  RetryWhileHeld(path, stop, [&] {
+    handle = OpenHandle(path, access, share, disposition);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  return handle;
+}
+
+// The path as the kernel's own calls take it ("\??\C:\dir\name",
+// "\??\UNC\server\share\name"): a rename through a handle is given no
+// Win32 path conversion.
+std::wstring KernelPath(const std::string& path) {
+  std::wstring full = Widen(FullPathName(path));
+  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+// The rename request for `to`, in the variable-length layout the system
+// reads.
+std::vector<unsigned char> RenameRequest(const std::string& to) {
+  std::wstring name = KernelPath(to);
+  size_t name_bytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(name.begin(), name.end(), info->FileName);
+  return buffer;
+}
+
 intptr_t AsInteger(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 bool IsDirectoryAttribute(DWORD attributes) {
@@ -35,18 +123,24 @@ const char* KindOfNonDisk(HANDLE handle) {
 
 void CloseFileDescriptor(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
 
-File File::Create(const std::string& path) {
-  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+File File::Create(const std::string& path, const StopCheck& stop) {
+  // DELETE, so that a stopped writing deletes the file before letting go.
+  HANDLE handle =
+      OpenWaitingForHolds(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_ALWAYS, stop);
   if (handle == INVALID_HANDLE_VALUE)
     throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ::GetLastError()));
   return File(AsInteger(handle), path);
 }
 
-File File::CreateNew(const std::string& path, const std::string& shown_path) {
+File File::CreateNew(const std::string& path, const std::string& shown_path,
+                     const StopCheck& stop) {
   const std::string& shown = shown_path.empty() ? path : shown_path;
   // Others may delete it, so that an interrupt handler can remove it while
-  // worker threads write it; neither read nor write it.
-  HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
+  // worker threads write it; neither read nor write it. DELETE access
+  // renames and deletes it through this handle, and keeps out every
+  // program that would open it without letting it be deleted.
+  HANDLE handle = OpenWaitingForHolds(path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_DELETE, CREATE_NEW, stop);
   if (handle == INVALID_HANDLE_VALUE)
     throw EFCreateError(FileErrorMessage(kCannotCreateFile, shown, ::GetLastError()));
   File file(AsInteger(handle), path);
@@ -178,13 +272,30 @@ bool RemoveIfAbandoned(const std::string& path) {
   return static_cast<bool>(abandoned);
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }
+bool File::Discard() {
+  if (handle_) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    bool deleted = ::SetFileInformationByHandle(AsHandle(handle_.Get()), FileDispositionInfo,
+                                                &disposition, sizeof disposition);
+    Close();
+    if (deleted) return true;
+  }
+  return RemoveFile(path_);
+}
 
-void RenameReplacing(File& from, const std::string& to) {
+bool RemoveFile(const std::string& path) {
+  return RetryWhileHeld(path, {}, [&] { return ::DeleteFileW(Widen(path).c_str()) != 0; });
+}
+
+void RenameReplacing(File& from, const std::string& to, const StopCheck& stop) {
+  std::vector<unsigned char> request = RenameRequest(to);
+  bool renamed = RetryWhileHeld(to, stop, [&] {
+    return ::SetFileInformationByHandle(AsHandle(from.handle_.Get()), FileRenameInfo,
+                                        request.data(), static_cast<DWORD>(request.size())) != 0;
+  });
+  DWORD error = ::GetLastError();
   from.Close();
-  if (!::MoveFileExW(Widen(from.Path()).c_str(), Widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, ::GetLastError()));
+  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, error));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/unique_handle.h"
@@ -13,6 +14,11 @@
 namespace kelvo {
 
 enum class SeekOrigin { kBegin, kCurrent, kEnd };
+
+// Asked while an operation waits for a file that another program holds for
+// a moment (see RetryWhileHeld in file-win32.cc); true ends the wait, and
+// the operation then fails as it would have at once. Empty: never asked.
+using StopCheck = std::function<bool()>;
 
 // A file handle (Win32) or descriptor (POSIX), held as an integer so that
 // this header stays portable; -1 is INVALID_HANDLE_VALUE and no descriptor
@@ -35,13 +41,17 @@ struct FileIdentity {
 class File {
  public:
   // Read and write, shared with nobody; an existing file is emptied.
-  // Raises EFCreateError ("Cannot create file ...").
-  static File Create(const std::string& path);
+  // Raises EFCreateError ("Cannot create file ..."). On Windows an existing
+  // file that another program holds for a moment is waited for.
+  static File Create(const std::string& path, const StopCheck& stop = {});
   // As Create, but fails when `path` exists already: for temporaries. On
   // Windows others may delete it meanwhile (an interrupt handler, while
   // worker threads write it), but not read or write it. Errors, then and
   // later, name `shown_path` (a temporary's target) when one is given.
-  static File CreateNew(const std::string& path, const std::string& shown_path = {});
+  // Nobody who does not let it be deleted can open it meanwhile, so no
+  // scanner's look at it stands in the way of its rename or deletion.
+  static File CreateNew(const std::string& path, const std::string& shown_path = {},
+                        const StopCheck& stop = {});
   // Read only, shared with nobody; the file must exist. Raises EFOpenError.
   static File OpenExclusive(const std::string& path);
   // Read only; others may read but not write meanwhile. Raises EFOpenError.
@@ -77,8 +87,14 @@ class File {
   // The open file's identity; raises Exception on a failure.
   FileIdentity Identity();
   void Close() { handle_.Reset(); }
+  // Deletes the file while it is still open (on Windows through its handle,
+  // so that nobody can open it between the close and the deletion), then
+  // closes it. A file closed already is deleted by name. False when the
+  // file stays.
+  bool Discard();
 
  private:
+  friend void RenameReplacing(File& from, const std::string& to, const StopCheck& stop);
   File(intptr_t handle, std::string path)
       : handle_(handle), path_(std::move(path)), shown_path_(path_) {}
   FileDescriptor handle_;
@@ -107,16 +123,17 @@ bool IsLink(const std::string& path);
 // Removes `path` when it is a temporary that no running program holds any
 // more (its writer was killed); false when it is in use or cannot go.
 bool RemoveIfAbandoned(const std::string& path);
-// Deletes the file `path`; false on a failure.
+// Deletes the file `path`; false on a failure. On Windows a file that
+// another program holds for a moment is waited for.
 bool RemoveFile(const std::string& path);
-// Closes the written file `from` and puts it in the place of `to`,
-// replacing a file there. Raises EOSError-derived EWriteError naming `to`
-// and the system's reason. On POSIX the file is renamed before it is
-// closed, so its lock holds until it has its new name: closed first, it
-// would stand unlocked under its temporary name for a moment, where
-// RemoveIfAbandoned in another program would take it for abandoned.
-// Windows renames a closed file only.
-void RenameReplacing(File& from, const std::string& to);
+// Puts the written file `from` in the place of `to`, replacing a file
+// there, then closes it. Raises EWriteError naming `to` and the system's
+// reason. The file is renamed while still open: closed first, it would
+// stand unlocked under its temporary name for a moment, where another
+// program could open it (a scanner, which would then block the rename) or
+// RemoveIfAbandoned in another writer would take it for abandoned. On
+// Windows a target that another program holds for a moment is waited for.
+void RenameReplacing(File& from, const std::string& to, const StopCheck& stop = {});
 // True when both paths name the same existing file, however spelled
 // (links, case, relative or absolute).
 bool IsSameFile(const std::string& a, const std::string& b);

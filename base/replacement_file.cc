@@ -15,12 +15,13 @@ constexpr int kTemporaryNameAttempts = 100;
 // writer renamed it away meanwhile) is tried again; free twice in a row,
 // the folder is at fault and that is reported. Errors name the target, the
 // file the user asked for.
-File CreateFirstFree(const std::string& beside, const std::string& suffix) {
+File CreateFirstFree(const std::string& beside, const std::string& suffix,
+                     const StopCheck& stop) {
   bool free_after_failure = false;
   for (int n = 1, attempt = 1;; ++attempt) {
     std::string candidate = beside + suffix + std::to_string(n);
     try {
-      return File::CreateNew(candidate, beside);
+      return File::CreateNew(candidate, beside, stop);
     } catch (const EFCreateError&) {
       if (attempt == kTemporaryNameAttempts) throw;
       if (!PathExists(candidate)) {
@@ -36,13 +37,12 @@ File CreateFirstFree(const std::string& beside, const std::string& suffix) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::string& beside, const std::string& suffix)
-    : output_(CreateFirstFree(beside, suffix)), removed_on_interrupt_(output_.Path()) {}
+TemporaryFile::TemporaryFile(const std::string& beside, const std::string& suffix,
+                             const StopCheck& stop)
+    : output_(CreateFirstFree(beside, suffix, stop)), removed_on_interrupt_(output_.Path()) {}
 
 TemporaryFile::~TemporaryFile() {
-  if (released_) return;
-  output_.Close();
-  RemoveFile(output_.Path());
+  if (!released_) output_.Discard();
 }
 
 void TemporaryFile::Release() {
@@ -59,7 +59,7 @@ std::string ReplacementFile::ReplaceablePath(std::string path) {
 }
 
 void ReplacementFile::Commit() {
-  RenameReplacing(Output(), path_);
+  RenameReplacing(Output(), path_, stop_);
   temporary_.Release();
 }
 

@@ -11,19 +11,19 @@ namespace kelvo {
 // A new file "<beside><suffix>N", with the first N whose name is free,
 // removed again when the owner goes unless Release() was called, and when
 // the program is interrupted. Write errors name `beside`, the file the
-// temporary stands in for.
+// temporary stands in for. `stop` ends waits for files that others hold.
 class TemporaryFile {
  public:
   // Raises EFCreateError when the file cannot be created (a missing or
   // read-only folder is reported at once, not after trying other names).
-  TemporaryFile(const std::string& beside, const std::string& suffix);
+  TemporaryFile(const std::string& beside, const std::string& suffix, const StopCheck& stop = {});
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   File& Output() { return output_; }
   const std::string& Path() const { return output_.Path(); }
-  // Closes the file and leaves it where it is (it was renamed away).
+  // Leaves the file where it is (it was renamed away), closing it.
   void Release();
 
  private:
@@ -39,14 +39,17 @@ class ReplacementFile {
   // Creates the temporary file beside `path`; raises EFCreateError, also
   // when `path` exists and is not a regular file (a device, a pipe or a
   // directory is never replaced by a file) or is a read-only Windows file.
-  explicit ReplacementFile(std::string path)
-      : path_(ReplaceablePath(std::move(path))), temporary_(path_, ".part") {}
+  // `stop` ends waits for files that others hold (see StopCheck).
+  explicit ReplacementFile(std::string path, StopCheck stop = {})
+      : path_(ReplaceablePath(std::move(path))),
+        stop_(std::move(stop)),
+        temporary_(path_, ".part", stop_) {}
 
   File& Output() { return temporary_.Output(); }
   const std::string& TemporaryPath() const { return temporary_.Path(); }
   const std::string& TargetPath() const { return path_; }
-  // Closes the output and renames it over the target (a link there is
-  // replaced, never followed). Raises on failure, and the target then keeps
+  // Renames the output over the target (a link there is replaced, never
+  // followed) and closes it. Raises on failure, and the target then keeps
   // its old contents.
   void Commit();
 
@@ -54,6 +57,7 @@ class ReplacementFile {
   static std::string ReplaceablePath(std::string path);
 
   std::string path_;
+  StopCheck stop_;
   TemporaryFile temporary_;
 };
 

@@ -56,7 +56,8 @@ void RefuseLinkedSubdirectories(const std::string& prefix, const std::string& na
 // target's name is replaced, never written through.
 std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
                                                  const std::string& name,
-                                                 const std::string& container_path) {
+                                                 const std::string& container_path,
+                                                 UnpackProgress* progress) {
   std::string path = prefix + name;
   RefuseLinkedSubdirectories(prefix, name);
   // By name as well: the container file may not exist yet when the setup
@@ -65,14 +66,16 @@ std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
     throw Exception(FormatText(kEntryReplacesContainer, {name}));
   if (IsSameFile(path, ExecutablePath()))
     throw Exception(FormatText(kEntryReplacesProgram, {name}));
-  return std::make_unique<ReplacementFile>(path);
+  StopCheck stop;
+  if (progress) stop = [progress] { return progress->StopRequested(); };
+  return std::make_unique<ReplacementFile>(path, std::move(stop));
 }
 
 void UnpackEntry(ContainerReader& reader, const std::string& prefix,
                  const std::string& container_path, UnpackProgress* progress) {
   EntryHeader entry = reader.ReadEntryHeader();
   if (progress) progress->EntryStarted(entry.name, entry.size);
-  std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path);
+  std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path, progress);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
     // A stopped unpacking leaves no unfinished file: the temporary goes.
     if (progress && progress->StopRequested()) throw EAbort(kOperationAborted);
@@ -102,7 +105,7 @@ class DeferredPlacement : public ContainerVisitor {
 
   PieceSink EntryBegins(const EntryHeader& entry) override {
     if (progress_) progress_->EntryStarted(entry.name, entry.size);
-    outputs_.push_back(OpenEntryOutput(prefix_, entry.name, container_path_));
+    outputs_.push_back(OpenEntryOutput(prefix_, entry.name, container_path_, progress_));
     File& output = outputs_.back()->Output();
     return [&output, progress = progress_](const unsigned char* data, size_t count) {
       output.WriteAll(data, count);

@@ -18,11 +18,10 @@ constexpr size_t kPieceSize = 256 << 10;
 template <class ReadPiece>
 void WriteInPieces(size_t size, ReadPiece read_piece, const std::string& container_path,
                    WriteProgress& progress) {
-  File file = File::Create(container_path);
+  File file = File::Create(container_path, [&progress] { return progress.StopRequested(); });
   for (size_t done = 0; done < size;) {
     if (progress.StopRequested()) {
-      file.Close();
-      RemoveFile(container_path);
+      file.Discard();
       throw EAbort(kOperationAborted);
     }
     size_t count = std::min(kPieceSize, size - done);

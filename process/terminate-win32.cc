@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 #include "base/handle-win32.h"
 #include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
@@ -51,16 +53,25 @@ bool Step(WalkFunction walk, const SnapshotHandle& snapshot, PROCESSENTRY32W& en
   return walk && walk(snapshot.Get(), &entry);
 }
 
-// TerminateProcess's answer, or 0 when the process cannot be opened.
-int TerminateById(DWORD process_id) {
-  KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
+// TerminateProcess's answer, or 0 when the process cannot be opened. The
+// handle of a process whose end was accepted goes to `ending`, when it may
+// be waited on.
+int TerminateById(DWORD process_id, std::vector<KernelHandle>* ending) {
+  KernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
+  bool awaitable = static_cast<bool>(process);
+  if (!process) process.Reset(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
   if (!process) return 0;
-  return ::TerminateProcess(process.Get(), 0);
+  int result = ::TerminateProcess(process.Get(), 0);
+  if (result && awaitable && ending) ending->push_back(std::move(process));
+  return result;
 }
+
+// A stop request is seen this soon while processes are awaited.
+constexpr DWORD kExitPollMs = 50;
 
 }  // namespace
 
-int TerminateProcessesByName(const std::string& image_name) {
+int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHandle>* ending) {
   int result = 0;
   try {
     const Toolhelp& toolhelp = BoundToolhelp();
@@ -74,12 +85,27 @@ int TerminateProcessesByName(const std::string& image_name) {
       // Ending ourselves would cut the setup short, whatever our own name is.
       if (entry.th32ProcessID == own_id) continue;
       std::string exe_name = Narrow(TextBeforeNul(entry.szExeFile, MAX_PATH));
-      if (ImageNameMatches(exe_name, image_name)) result = TerminateById(entry.th32ProcessID);
+      if (ImageNameMatches(exe_name, image_name)) result = TerminateById(entry.th32ProcessID, ending);
     }
   } catch (...) {
     // Ending other programs is a courtesy; no failure of it may stop the setup.
   }
   return result;
+}
+
+bool AwaitExit(const std::vector<KernelHandle>& processes, unsigned long timeout_ms,
+               const StopCheck& stop) {
+  const DWORD start = ::GetTickCount();
+  for (const KernelHandle& process : processes) {
+    for (;;) {
+      DWORD elapsed = ::GetTickCount() - start;
+      if (elapsed >= timeout_ms) return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
+      DWORD slice = std::min<DWORD>(kExitPollMs, timeout_ms - elapsed);
+      if (::WaitForSingleObject(process.Get(), slice) != WAIT_TIMEOUT) break;
+      if (stop && stop()) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kelvo

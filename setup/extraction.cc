@@ -7,11 +7,17 @@
 #include "base/messages.h"
 #include "payload/container.h"
 #include "process/image_name.h"
+#include "process/terminate.h"
 
 namespace kelvo {
 namespace {
 
 constexpr char kInstallerReplaced[] = "The file \"%s\" was replaced while it was unpacked";
+
+// An ended process is usually gone within milliseconds; one that takes
+// longer (a slow disk flushing its writes) is not waited for beyond this,
+// and a file it still holds is then reported by name.
+constexpr unsigned long kEndingCopiesPatienceMs = 5000;
 
 class ContainerWatch : public WriteProgress {
  public:
@@ -75,15 +81,17 @@ class InstallerKeeper : public UnpackProgress {
 
 Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
                        const std::string& container_path, const std::string& target_dir,
-                       const std::string& installer_path, HWND notify, UINT written_message,
-                       UINT unpacked_message)
+                       const std::string& installer_path, std::vector<KernelHandle> ending_copies,
+                       HWND notify, UINT written_message, UINT unpacked_message)
     : payload_(payload),
       payload_in_file_(PayloadFileRange(payload, program_path)),
+      ending_copies_(std::move(ending_copies)),
       written_message_(written_message),
       unpacked_message_(unpacked_message),
       keeper_(std::make_unique<InstallerKeeper>(target_dir, installer_path, stop_, consumed_)) {
   container_job_ = std::make_unique<BackgroundJob<bool>>(
       [this, container_path] {
+        AwaitEndingCopies();
         ContainerWatch watch(stop_, written_);
         if (payload_in_file_.offset >= 0) {
           WritePayloadContainer(payload_in_file_, container_path, watch);
@@ -96,6 +104,7 @@ Extraction::Extraction(const PayloadView& payload, const std::string& program_pa
       notify, written_message);
   unpack_job_ = std::make_unique<BackgroundJob<bool>>(
       [this, target_dir] {
+        AwaitEndingCopies();
         if (payload_in_file_.offset >= 0) {
           UnpackContainer(payload_in_file_, target_dir, keeper_.get());
         } else {
@@ -105,6 +114,10 @@ Extraction::Extraction(const PayloadView& payload, const std::string& program_pa
         return true;
       },
       notify, unpacked_message);
+}
+
+void Extraction::AwaitEndingCopies() const {
+  AwaitExit(ending_copies_, kEndingCopiesPatienceMs, [this] { return stop_.load(); });
 }
 
 Extraction::~Extraction() {

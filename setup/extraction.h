@@ -17,7 +17,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/handle-win32.h"
 #include "payload/payload.h"
 #include "ui/background_job.h"
 
@@ -29,13 +31,15 @@ class Extraction {
  public:
   // Starts both jobs: the container `payload` of the program `program_path`
   // goes to `container_path`, its entries into `target_dir` (ending in '\'),
-  // and `installer_path` is held once unpacked. Each job posts its message
+  // and `installer_path` is held once unpacked. Both jobs first wait a
+  // few seconds for the processes `ending_copies` (running copies of the
+  // files they write, asked to end) to be gone. Each job posts its message
   // to `notify` when it has ended. Raises EOSError when no thread can be
   // started.
   Extraction(const PayloadView& payload, const std::string& program_path,
              const std::string& container_path, const std::string& target_dir,
-             const std::string& installer_path, HWND notify, UINT written_message,
-             UINT unpacked_message);
+             const std::string& installer_path, std::vector<KernelHandle> ending_copies,
+             HWND notify, UINT written_message, UINT unpacked_message);
   // Stops the jobs and waits for them; the installer is let go.
   ~Extraction();
   Extraction(const Extraction&) = delete;
@@ -59,8 +63,12 @@ class Extraction {
   int Progress(int scale) const;
 
  private:
+  // Waits until the ended copies are gone, or stops.
+  void AwaitEndingCopies() const;
+
   PayloadView payload_;
   PayloadInFile payload_in_file_;
+  std::vector<KernelHandle> ending_copies_;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> written_{0};   // container bytes in install.dat
   std::atomic<int64_t> consumed_{0};  // container bytes unpacked

@@ -169,22 +169,23 @@ void SetupWindow::OnResize(int client_width, int client_height) {
 
 void SetupWindow::OnCreate() {
   status_label_->SetText(kExtractingText);
-  TerminateProcessesByName(product_.installer_file_name);
-  TerminateProcessesByName(product_.container_file_name);
-  StartExtraction();
+  std::vector<KernelHandle> ending_copies;
+  TerminateProcessesByName(product_.installer_file_name, &ending_copies);
+  TerminateProcessesByName(product_.container_file_name, &ending_copies);
+  StartExtraction(std::move(ending_copies));
   progress_timer_->Start();
   StartFingerprint();
 }
 
 // Never raises: an error stands in for the extraction and is shown when
 // the bar's ticks are done, as one of the work would be.
-void SetupWindow::StartExtraction() {
+void SetupWindow::StartExtraction(std::vector<KernelHandle> ending_copies) {
   try {
     PayloadView payload = LocatePayload();
     extraction_ = std::make_unique<Extraction>(
         payload, inputs_.executable_path, inputs_.target_dir + product_.container_file_name,
-        inputs_.target_dir, inputs_.target_dir + product_.installer_file_name, Handle(),
-        kContainerWrittenMessage, kUnpackedMessage);
+        inputs_.target_dir, inputs_.target_dir + product_.installer_file_name,
+        std::move(ending_copies), Handle(), kContainerWrittenMessage, kUnpackedMessage);
   } catch (...) {
     extraction_start_error_ = std::current_exception();
   }
@@ -311,10 +312,19 @@ void SetupWindow::Close() {
 }
 
 void SetupWindow::OnInstallClicked() {
-  std::string installer = inputs_.target_dir + product_.installer_file_name;
-  LaunchInstaller(installer, inputs_.installer_argument, Handle());
-  application_.ProcessMessages();
+  // Only once: a second press queued meanwhile (a double-click, key repeat)
+  // is delivered by the launch's own message processing and below, when
+  // the state has left "ready" already. A launch that fails stays ready.
+  if (state_ != State::kReady) return;
   Enter(State::kEnding);
+  std::string installer = inputs_.target_dir + product_.installer_file_name;
+  try {
+    LaunchInstaller(installer, inputs_.installer_argument, Handle());
+  } catch (...) {
+    Enter(State::kReady);
+    throw;
+  }
+  application_.ProcessMessages();
   application_.Terminate();
 }
 

@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/background_job.h"
@@ -68,7 +69,7 @@ class SetupWindow : public Form {
   void OnExtractionJobEnded(UINT message);
 
   // The steps of the sequence.
-  void StartExtraction();
+  void StartExtraction(std::vector<KernelHandle> ending_copies);
   void StartFingerprint();
   void OnProgressTick();
   void AdvanceBar();

@@ -17,8 +17,15 @@ std::string InstanceMutexName(const std::string& target_dir) {
 
 SingleInstance::SingleInstance(const std::string& target_dir)
     : mutex_(::CreateMutexW(nullptr, FALSE, Widen(InstanceMutexName(target_dir)).c_str())) {
-  // Without a mutex nothing can be told; go on as the only copy.
-  first_ = !mutex_ || ::GetLastError() != ERROR_ALREADY_EXISTS;
+  // A mutex that exists but may not be opened belongs to a first copy that
+  // runs elevated (or as another user): another copy runs. Without a mutex
+  // for any other reason nothing can be told; go on as the only copy.
+  DWORD error = ::GetLastError();
+  if (!mutex_) {
+    first_ = error != ERROR_ACCESS_DENIED;
+  } else {
+    first_ = error != ERROR_ALREADY_EXISTS;
+  }
 }
 
 void SingleInstance::ActivateFirstWindow() {

@@ -10,11 +10,26 @@ namespace {
 
 constexpr char kCannotOpenClipboard[] = "Cannot open clipboard";
 
+// Clipboard managers and remote-desktop clients open the clipboard for a
+// moment whenever it changes; it is asked for again this long, on the
+// window's thread, before its refusal is reported.
+constexpr DWORD kClipboardPatienceMs = 1000;
+constexpr DWORD kClipboardPauseMs = 25;
+
+bool OpenClipboardWhenFree(HWND owner) {
+  const DWORD start = ::GetTickCount();
+  while (!::OpenClipboard(owner)) {
+    if (::GetTickCount() - start >= kClipboardPatienceMs) return false;
+    ::Sleep(kClipboardPauseMs);
+  }
+  return true;
+}
+
 // Holds the clipboard open for one scope.
 class OpenClipboardScope {
  public:
   explicit OpenClipboardScope(HWND owner) {
-    if (!::OpenClipboard(owner)) throw Exception(kCannotOpenClipboard);
+    if (!OpenClipboardWhenFree(owner)) throw Exception(kCannotOpenClipboard);
   }
   ~OpenClipboardScope() { ::CloseClipboard(); }
   OpenClipboardScope(const OpenClipboardScope&) = delete;

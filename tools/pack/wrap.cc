@@ -46,11 +46,12 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
   CheckResourcesReplaceable(image);
   ResourceTree resources = ReadResourceTree(stub, image);
 
-  // The container is packed beside the output and removed when done.
+  // The container is packed beside the output, read back through the same
+  // handle (closed, it could be opened by another program meanwhile), and
+  // removed when done.
   TemporaryFile container_file(output, ".container");
-  WriteContainer(container_file.Output(), inputs, sizes, progress, jobs);
-  container_file.Output().Close();
-  File container = File::OpenDenyWrite(container_file.Path());
+  File& container = container_file.Output();
+  WriteContainer(container, inputs, sizes, progress, jobs);
 
   WriteWithResources(stub, image, WithPayload(std::move(resources), container), target.Output());
   target.Commit();
