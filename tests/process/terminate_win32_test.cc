@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/handle-win32.h"
@@ -76,6 +77,10 @@ class Sleeper {
     return process_ && ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
   }
   DWORD AwaitExitCode() const { return kelvo::AwaitExitCode(process_); }
+  // A handle of its own that can wait for the process.
+  KernelHandle WaitableHandle() const {
+    return KernelHandle(::OpenProcess(SYNCHRONIZE, FALSE, ::GetProcessId(process_.Get())));
+  }
   void End(UINT exit_code) { ::TerminateProcess(process_.Get(), exit_code); }
 
  private:
@@ -142,6 +147,41 @@ TEST(TerminateProcessesByNameTest, CallerSparesItselfButEndsItsNamesakes) {
   ASSERT_TRUE(caller) << probe;
   EXPECT_EQ(AwaitExitCode(caller), 41u) << "40: namesake not ended; 0: the caller ended itself";
   EXPECT_EQ(namesake.AwaitExitCode(), 0u);
+}
+
+// Windows ends a process asynchronously (Wine at once), and its file stays
+// mapped until then: what was asked to end is awaited before its file is
+// replaced. A late exit is played by another hand ending a sleeper later.
+TEST(AwaitExitTest, WaitsForWhatWasAskedToEndUpToItsBound) {
+  ScratchDir scratch;
+  Sleeper ended(scratch.Path("GlintframeInst.exe"));
+  Sleeper late(scratch.Path("late.exe"));
+  Sleeper lasting(scratch.Path("lasting.exe"));
+  for (const Sleeper* sleeper : {&ended, &late, &lasting})
+    ASSERT_TRUE(sleeper->StartedRunning()) << sleeper->Path();
+
+  std::vector<KernelHandle> ending;
+  EXPECT_NE(TerminateProcessesByName("GlintframeInst.exe", &ending), 0);
+  ASSERT_EQ(ending.size(), 1u) << "the ended process is handed over to be awaited";
+  EXPECT_TRUE(AwaitExit(ending, kPatienceMs));
+  EXPECT_FALSE(ended.IsRunning());
+
+  std::vector<KernelHandle> late_one;
+  late_one.push_back(late.WaitableHandle());
+  std::thread ender([&late] {
+    ::Sleep(300);
+    late.End(0);
+  });
+  EXPECT_TRUE(AwaitExit(late_one, kPatienceMs));
+  EXPECT_FALSE(late.IsRunning()) << "the wait returned before the exit";
+  ender.join();
+
+  std::vector<KernelHandle> lasting_one;
+  lasting_one.push_back(lasting.WaitableHandle());
+  EXPECT_FALSE(AwaitExit(lasting_one, 200)) << "a process that does not end is given up on";
+  EXPECT_FALSE(AwaitExit(lasting_one, kPatienceMs, [] { return true; }))
+      << "a stop request ends the wait";
+  EXPECT_TRUE(lasting.IsRunning());
 }
 
 }  // namespace
