@@ -165,10 +165,14 @@ echo "-- Enter, then Escape, while the bar is not yet full"
 start_setup keys
 wait_for_work_start
 window=$(xdotool search --sync --name '^Kelvo Setup$' | head -1)
+before_enter=$(bar_position)
 xdotool windowfocus --sync "$window" key Return 2>/dev/null
-sleep 0.5
-check "Enter during the work leaves the program running" kill -0 "$setup_pid"
-check "and starts no installer" test ! -e "$downloads/GlintframeInst.log"
+# A close takes seconds to end the program: look again after that long.
+sleep 4
+after_enter=$(probe state)
+check "Enter during the work leaves the window shown" grep -qx 'found=1' <<<"$after_enter"
+check "and the work going on: the bar moved (${before_enter:-none} -> $(sed -n 's/^progress=//p' <<<"$after_enter"))" \
+  test "$(sed -n 's/^progress=//p' <<<"$after_enter")" -gt "${before_enter:-0}"
 xdotool windowfocus --sync "$window" key Escape 2>/dev/null
 wait_exit 60
 check "Escape ends the program with exit code 0 (got $exit_code)" test "$exit_code" = 0
@@ -177,8 +181,11 @@ check "no unfinished installer stays under another name" no_partial_files
 check "install.dat is whole or gone" whole_or_absent "$downloads/install.dat" "$container"
 rm -rf "$downloads"
 
-echo "-- a close once the bar is full"
+echo "-- a close once the bar is full (Enter pressed during the work)"
 start_setup late
+wait_for_work_start
+window=$(xdotool search --sync --name '^Kelvo Setup$' | head -1)
+xdotool windowfocus --sync "$window" key Return 2>/dev/null
 deadline=$((SECONDS + 300))
 position=
 while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
@@ -188,6 +195,8 @@ while kill -0 "$setup_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
 done
 probe close >/dev/null
 check "the bar was full when the close was sent" test "$position" = 180
+# The installer is whole now: an Enter taken for Install would have started it.
+check "Enter during the work started no installer" test ! -e "$downloads/GlintframeInst.log"
 wait_exit 60
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
 check "install.dat is the payload container, whole" cmp -s "$downloads/install.dat" "$container"

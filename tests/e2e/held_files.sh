@@ -33,38 +33,46 @@ source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit, click
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 wine_run() { "$root/scripts/wine-run" "$@"; }
 setup_pid= holder_pid=
-on_exit 'for p in $setup_pid $holder_pid; do kill $p 2>/dev/null; done; wine_session_end; xvfb_stop'
+on_exit 'end_holder; [ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
 xvfb_start "$work/xvfb.log" || exit 1
 # A Wine server that runs already keeps the desktop of the display it
 # started on: this test's server starts on its own display.
 wine_session_end
 wine_session_start
 
-# The scanner on DIR for SECONDS, holding each new file for 1.5 s; it
-# names each file it holds in scanner.log.
-start_scanner() {  # DIR SECONDS
-  wine_run "$holder_exe" scan "$(windows_path "$1")" 1500 "$2" >"$work/scanner.log" 2>&1 &
+# The holder's signals: it creates holder.ready once at work and lets go of
+# everything and ends once holder.ready.stop appears.
+start_holder() {  # ARGS... (after the command)
+  local command=$1
+  shift
+  rm -f "$work/holder.ready" "$work/holder.ready.stop"
+  wine_run "$holder_exe" "$command" "$(windows_path "$work/holder.ready")" "$@" \
+    >"$work/holder.log" 2>&1 &
   holder_pid=$!
-  sleep 1  # it is looking before the first file comes
+  local deadline=$((SECONDS + 60))
+  while [ ! -e "$work/holder.ready" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  [ -e "$work/holder.ready" ]
 }
+end_holder() {
+  [ -n "$holder_pid" ] || return 0
+  : >"$work/holder.ready.stop"
+  wait "$holder_pid"
+  holder_pid=
+}
+# The scanner on DIR for SECONDS at most, holding each new file for 1.5 s;
+# it names each file it holds in holder.log.
+start_scanner() { start_holder scan "$(windows_path "$1")" 1500 "$2"; }
 scanner_held() {  # NAME: the scanner held a file of that name
-  tr -d '\r' <"$work/scanner.log" | grep -qx "held $1"
+  tr -d '\r' <"$work/holder.log" | grep -qx "held $1"
 }
 # Holds FILE... for MS (an earlier download's files being read); returns
 # once they are held.
 hold_files() {  # MS FILE...
-  local ms=$1 ready=$work/held.ready
+  local ms=$1 paths=()
   shift
-  rm -f "$ready"
-  local paths=()
   for f in "$@"; do paths+=("$(windows_path "$f")"); done
-  wine_run "$holder_exe" hold "$(windows_path "$ready")" "$ms" "${paths[@]}" >/dev/null 2>&1 &
-  holder_pid=$!
-  local deadline=$((SECONDS + 60))
-  while [ ! -e "$ready" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  [ -e "$ready" ]
+  start_holder hold "$ms" "${paths[@]}"
 }
-end_holder() { [ -z "$holder_pid" ] || { kill "$holder_pid" 2>/dev/null; wait "$holder_pid"; holder_pid=; }; }
 only_files() {  # DIR NAME...: DIR holds these names and nothing else
   local dir=$1
   shift
@@ -145,8 +153,7 @@ for run in 1 2 3; do
   start_setup
   wait_for btn_run_visible 1 120 && files_whole && ready_runs=$((ready_runs + 1))
   [ "$(field msgbox)" = 1 ] && echo "      run $run: $(field msgbox_text)"
-  [ "$(field found)" = 1 ] || { echo "      run $run: no window"; grep -v fixme "$work/setup.log"; }
-  close_setup
+  close_setup || echo "      run $run: the close did not end the program ($exit_code)"
 done
 end_holder
 check "under a scanner, the setup program is ready with whole files in 3 of 3 runs (got $ready_runs)" \
@@ -162,7 +169,7 @@ start_setup
 check "with an earlier download's files held for 4 s, the ready state comes" \
   wait_for btn_run_visible 1 120
 check "and both files are replaced, whole" files_whole
-close_setup
+check "a close ends the program" close_setup
 end_holder
 
 # A hold that does not end: the error box names the file, in bounded time.
@@ -179,10 +186,12 @@ check "it comes within half a minute of the window (took $took s)" test $took -l
 check "Install is not offered" test "$(field btn_run_visible)" = 0
 check "no temporary stays" only_files "$downloads" GlintframeSetup.exe GlintframeInst.exe install.dat
 click "$(field msgbox_ok_center)"
-close_setup
+wait_for msgbox 0 20
+check "after the box, a close ends the program" close_setup
 
 # A close while the program waits for the held installer ends it at once.
 start_setup
+check "the window shows" wait_for found 1 120
 wait_for_temporary() {
   local deadline=$((SECONDS + 120))
   while ! ls "$downloads" | grep -q '\.part' && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
@@ -201,8 +210,7 @@ end_holder
 export KELVO_DEMO_EXIT_AFTER_MS=2000
 rm -f "$downloads/GlintframeInst.log"
 start_setup
-check "the ready state comes" wait_for btn_run_visible 1 120 ||
-  grep -v fixme "$work/setup.log"
+check "the ready state comes" wait_for btn_run_visible 1 120
 read -r x y <<<"$(field btn_run_center)"
 xdotool mousemove --sync "$x" "$y" click --repeat 2 --delay 60 1
 wait_exit "$setup_pid" 60

@@ -206,6 +206,8 @@ if ! $windows; then
   echo "left by a killed run" >stale.dat.part1
   run pack stale.dat readme.txt >/dev/null 2>&1
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
+elif $windows; then
+  skip "Ctrl+C and stale temporaries" "no console_ctrl_sender was given"
 fi
 
 ## On Windows, Ctrl+C in the tool's console removes the temporaries and ends
@@ -221,6 +223,8 @@ if $windows && [ -n "$ctrl_sender" ]; then
   pe_header=$(od -An -tu4 -j60 -N4 "$stub" 2>/dev/null | tr -d ' ')
   if [ -n "$pe_header" ] && [ "$(od -An -tx2 -j$((pe_header + 24)) -N2 "$stub" | tr -d ' ')" = 010b ]; then
     commands+=("wrap -j 2 slow.bin slow.dat")
+  else
+    skip "Ctrl+C in wrap" "no 32-bit stub beside the tool"
   fi
   for command in "${commands[@]}"; do
     rm -f status.txt
@@ -233,6 +237,8 @@ if $windows && [ -n "$ctrl_sender" ]; then
   echo "left by a killed run" >stale.dat.part1
   run pack stale.dat readme.txt >/dev/null 2>&1
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
+elif $windows; then
+  skip "Ctrl+C and stale temporaries" "no console_ctrl_sender was given"
 fi
 
 ## Names that collide only on the user's machine are refused by pack and

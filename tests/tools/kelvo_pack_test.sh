@@ -164,6 +164,8 @@ if [ -n "$tree_stub" ]; then
   else
     check "the tool in its build folder looked for the build tree's stub" grep -qF "\"$tree_stub\"" err.txt
   fi
+elif [[ $tool != *.exe ]]; then
+  skip "the tool in its build folder takes the build tree's stub" "configured without KELVO_BUILD_TREE_STUB"
 fi
 
 # --- names beyond ASCII ---------------------------------------------------------

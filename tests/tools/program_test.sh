@@ -72,11 +72,21 @@ check "the 64-bit program is PE32+" test "$(pe_magic setup64.exe)" = 020b
 for program in setup32.exe setup64.exe; do
   both "list $program" 0 list $program
   check "list $program: as list of the container" cmp -s container-list.txt native.out
-  both "unpack $program" 0 unpack $program "out-$program"
-  check "unpack $program: the installer, byte for byte (Windows)" cmp -s "$installer" "out-$program/GlintframeInst.exe"
-  check "unpack $program: nothing else" test "$(ls "out-$program")" = GlintframeInst.exe
-  "$host_tool" unpack $program "native-$program"
-  check "unpack $program: the installer, byte for byte (native)" cmp -s "$installer" "native-$program/GlintframeInst.exe"
+  # Each tool into a folder of its own, from a folder of its own: neither
+  # can pass on the other's output, nor on files left where it was run.
+  mkdir -p "native-run-$program" "windows-run-$program"
+  (cd "native-run-$program" && "$host_tool" unpack "../$program" "../native-$program") >/dev/null 2>&1
+  check "unpack $program: the native tool exits 0" test $? -eq 0
+  (cd "windows-run-$program" && "$root/scripts/wine-run" "$windows_tool" unpack "../$program" "../windows-$program") \
+    >/dev/null 2>&1
+  check "unpack $program: the Windows tool exits 0" test $? -eq 0
+  for side in native windows; do
+    check "unpack $program: the installer, byte for byte ($side)" \
+      cmp -s "$installer" "$side-$program/GlintframeInst.exe"
+    check "unpack $program: nothing else ($side)" test "$(ls "$side-$program" 2>&1)" = GlintframeInst.exe
+    check "unpack $program: nothing where the $side tool ran" test -z "$(ls -A "$side-run-$program")"
+  done
+  check "unpack $program: both folders alike" diff -r "native-$program" "windows-$program"
 done
 
 ## A damaged payload: refused naming the file, nothing written, an older

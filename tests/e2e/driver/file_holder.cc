@@ -1,14 +1,17 @@
 // kelvo-file-holder: what other programs on a Windows desktop do to the
 // files the setup program and kelvo-pack write, for the tests under Wine.
 //
-//   kelvo-file-holder scan DIR HOLD_MS SECONDS
+//   kelvo-file-holder scan READY DIR HOLD_MS SECONDS
 //     An on-access scanner: for SECONDS, opens every new or changed file of
 //     DIR for reading as soon as it can, sharing read and write but not
 //     delete, and holds it for HOLD_MS. Prints "held NAME" for each hold.
-//   kelvo-file-holder hold READY_FILE MS FILE...
-//     An indexer reading an earlier download: opens the FILEs the same way,
-//     creates READY_FILE once all are open, holds them for MS.
-// Exit code 0, or 2 on bad arguments or a FILE that cannot be opened.
+//   kelvo-file-holder hold READY MS FILE...
+//     An indexer reading an earlier download: opens the FILEs the same way
+//     and holds them for MS.
+// Both create the file READY once they are at work, and end early, letting
+// go of everything, once a file READY.stop appears (a test that ends a
+// Wine program by a signal may end only its loader). Exit code 0, or 2 on
+// bad arguments or a FILE that cannot be opened.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +28,22 @@ std::wstring Wide(const char* text) {
   std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
   if (length > 1) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
   return wide;
+}
+
+bool Exists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Touch(const std::wstring& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+}
+
+// Sleeps `ms`, or less when `stop_file` appears meanwhile.
+void SleepUnlessStopped(ULONGLONG ms, const std::wstring& stop_file) {
+  const ULONGLONG end = ::GetTickCount64() + ms;
+  while (::GetTickCount64() < end && !Exists(stop_file)) ::Sleep(20);
 }
 
 HANDLE OpenAsReader(const std::wstring& path) {
@@ -48,9 +67,12 @@ class Scanner {
  public:
   Scanner(std::wstring dir, ULONGLONG hold_ms) : dir_(std::move(dir)), hold_ms_(hold_ms) {}
 
-  void Run(ULONGLONG seconds) {
+  void Run(ULONGLONG seconds, const std::wstring& ready_file) {
+    const std::wstring stop_file = ready_file + L".stop";
+    Touch(ready_file);
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000;
-    while (::GetTickCount64() < end) {
+    for (int round = 0; ::GetTickCount64() < end; ++round) {
+      if (round % 16 == 0 && Exists(stop_file)) break;
       ReleaseExpired(::GetTickCount64());
       LookAtFolder();
       ::Sleep(2);
@@ -101,7 +123,7 @@ class Scanner {
   std::map<std::wstring, Hold> holds_;
 };
 
-int HoldFiles(const char* ready_file, DWORD ms, char** files, int count) {
+int HoldFiles(const std::wstring& ready_file, DWORD ms, char** files, int count) {
   std::vector<HANDLE> handles;
   for (int i = 0; i < count; ++i) {
     HANDLE handle = OpenAsReader(Wide(files[i]));
@@ -111,10 +133,8 @@ int HoldFiles(const char* ready_file, DWORD ms, char** files, int count) {
     }
     handles.push_back(handle);
   }
-  HANDLE ready = ::CreateFileW(Wide(ready_file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (ready != INVALID_HANDLE_VALUE) ::CloseHandle(ready);
-  ::Sleep(ms);
+  Touch(ready_file);
+  SleepUnlessStopped(ms, ready_file + L".stop");
   for (HANDLE handle : handles) ::CloseHandle(handle);
   return 0;
 }
@@ -123,12 +143,14 @@ int HoldFiles(const char* ready_file, DWORD ms, char** files, int count) {
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
-  if (command == "scan" && argc == 5) {
-    Scanner(Wide(argv[2]), std::strtoull(argv[3], nullptr, 10)).Run(std::strtoull(argv[4], nullptr, 10));
+  if (command == "scan" && argc == 6) {
+    Scanner(Wide(argv[3]), std::strtoull(argv[4], nullptr, 10))
+        .Run(std::strtoull(argv[5], nullptr, 10), Wide(argv[2]));
     return 0;
   }
   if (command == "hold" && argc >= 5)
-    return HoldFiles(argv[2], std::strtoul(argv[3], nullptr, 10), argv + 4, argc - 4);
-  std::fprintf(stderr, "usage: kelvo-file-holder scan DIR HOLD_MS SECONDS | hold READY MS FILE...\n");
+    return HoldFiles(Wide(argv[2]), std::strtoul(argv[3], nullptr, 10), argv + 4, argc - 4);
+  std::fprintf(stderr,
+               "usage: kelvo-file-holder scan READY DIR HOLD_MS SECONDS | hold READY MS FILE...\n");
   return 2;
 }
