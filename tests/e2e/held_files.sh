@@ -10,8 +10,10 @@
 #   - Install pressed twice quickly starts one installer.
 #
 # usage: held_files.sh KELVO-PACK.EXE BUILD-DIR
-# Runs on a virtual X display of its own, in Wine's prefix $WINEPREFIX
-# (default build/wineprefix). Prints "N passed, N failed" at the end.
+# Runs on a virtual X display of its own, in a Wine prefix of its own
+# (BUILD-DIR/wineprefix-held, made on first use) with a server of its own,
+# so the other Wine tests' server is never ended under them. Prints
+# "N passed, N failed" at the end.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 tool=$(realpath "$1")
@@ -25,6 +27,7 @@ holder_exe=$build/tests/e2e/kelvo-file-holder.exe
 for f in "$tool" "$setup_exe" "$stub" "$installer" "$container" "$probe_exe" "$holder_exe"; do
   [ -f "$f" ] || { echo "held_files: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
+export WINEPREFIX=$build/wineprefix-held
 source "$root/tests/support/checks.sh" kelvo-held-files
 source "$root/scripts/xvfb-session"
 source "$root/scripts/wine-session"
@@ -35,8 +38,9 @@ wine_run() { "$root/scripts/wine-run" "$@"; }
 setup_pid= holder_pid=
 on_exit 'end_holder; [ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
 xvfb_start "$work/xvfb.log" || exit 1
-# A Wine server that runs already keeps the desktop of the display it
-# started on: this test's server starts on its own display.
+# A Wine server keeps the desktop of the display it started on: this
+# test's server starts on its own display (ended first, should a killed run
+# have left it).
 wine_session_end
 wine_session_start
 

@@ -15,9 +15,11 @@
 #     client.
 #
 # usage: window_scales_and_keys.sh BUILD-DIR
-# Prints one line per check and "N passed, N failed" at the end. Changes
-# LogPixels in Wine's prefix ($WINEPREFIX, default build/wineprefix) while
-# it runs and sets it back to 96 afterwards.
+# Prints one line per check and "N passed, N failed" at the end. Runs in a
+# Wine prefix of its own (BUILD-DIR/wineprefix-scales, made on first use),
+# with a server of its own on its own display, so the other Wine tests'
+# server is never ended under them; changes LogPixels there while it runs
+# and sets it back to 96 afterwards.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "$1")
@@ -27,6 +29,7 @@ pictures=$build/setup/res
 for f in "$setup_exe" "$probe_exe" "$pictures/install-150.zdib"; do
   [ -f "$f" ] || { echo "window_scales_and_keys: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
+export WINEPREFIX=$build/wineprefix-scales
 source "$root/scripts/wine-session"
 source "$root/scripts/xvfb-session"
 source "$root/scripts/setup-window"  # probe, read_state, field, wait_for, wait_exit
@@ -68,9 +71,10 @@ cleanup() {
 }
 trap cleanup EXIT
 KELVO_XVFB_SCREEN=2560x1600x24 xvfb_start "$work/xvfb.log" || exit 1
-# A Wine server that runs already keeps the desktop of the display it
-# started on, whose work area (1024 wide by default) would hold the window
-# at 200% narrower: this test's server starts on its own large display.
+# A Wine server keeps the desktop of the display it started on, whose work
+# area (1024 wide by default) would hold the window at 200% narrower: this
+# test's server starts on its own large display (ended first, should a
+# killed run have left it).
 wine_session_end
 wine_session_start
 preferences=$(wine reg query "$desktop" /v UserPreferencesMask 2>/dev/null | tr -d '\r' |

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The DLLs the setup program loads at run time (comctl32 for its controls,
+# oleacc, oleaut32 and ole32 when a screen reader asks) come from System32,
+# never from its own folder: copies of a DLL that records its loading are
+# planted there under those names, the program is run to its ready state
+# and asked for its buttons' accessible names, and none may have been loaded.
+#
+# usage: planted_dlls.sh BUILD-DIR
+# Runs on a virtual X display of its own, in Wine's prefix $WINEPREFIX
+# (default build/wineprefix). Prints "N passed, N failed" at the end.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(realpath "$1")
+setup_exe=$build/GlintframeSetup.exe
+probe_exe=$build/tests/e2e/kelvo-window-probe.exe
+planted_dll=$build/tests/e2e/kelvo-planted-dll.dll
+for f in "$setup_exe" "$probe_exe" "$planted_dll"; do
+  [ -f "$f" ] || { echo "planted_dlls: $f is missing; build the Windows preset first" >&2; exit 1; }
+done
+source "$root/tests/support/checks.sh" kelvo-planted-dlls
+source "$root/scripts/xvfb-session"
+source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit
+setup_pid=
+on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; xvfb_stop'
+xvfb_start "$work/xvfb.log" || exit 1
+
+mkdir downloads
+cp "$setup_exe" downloads/GlintframeSetup.exe
+dlls=(comctl32 oleacc oleaut32 ole32)
+for dll in "${dlls[@]}"; do cp "$planted_dll" "downloads/$dll.dll"; done
+
+(cd downloads && exec "$root/scripts/wine-run" GlintframeSetup.exe) >"$work/setup.log" 2>&1 &
+setup_pid=$!
+check "the setup program reaches its ready state beside the planted DLLs" \
+  wait_for btn_run_visible 1 120
+names=$(probe names)
+check "a screen reader gets the Install button's name" grep -q 'Install' <<<"$names"
+for dll in "${dlls[@]}"; do
+  check "the $dll.dll beside the program was not loaded" test ! -e "downloads/$dll.dll.loaded"
+done
+probe close >/dev/null
+wait_exit "$setup_pid" 60 && setup_pid=
+check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
+finish
