@@ -6,8 +6,9 @@
 # and asked for its buttons' accessible names, and none may have been loaded.
 #
 # usage: planted_dlls.sh BUILD-DIR
-# Runs on a virtual X display of its own, in Wine's prefix $WINEPREFIX
-# (default build/wineprefix). Prints "N passed, N failed" at the end.
+# Runs on a virtual X display of its own, in a Wine prefix of its own
+# (BUILD-DIR/wineprefix-planted, made on first use) with a server of its own
+# on that display. Prints "N passed, N failed" at the end.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "$1")
@@ -17,12 +18,23 @@ planted_dll=$build/tests/e2e/kelvo-planted-dll.dll
 for f in "$setup_exe" "$probe_exe" "$planted_dll"; do
   [ -f "$f" ] || { echo "planted_dlls: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
+export WINEPREFIX=$build/wineprefix-planted
+# Wine prefers its own builtin DLLs to a file of the same name anywhere;
+# Windows takes the first file its search finds, except for its KnownDLLs
+# (ole32 and oleaut32 among them), which it always maps from System32. So
+# comctl32 and oleacc are loaded native first here, as on Windows; the
+# planted ole32 and oleaut32 show what Wine itself would pick up.
+export WINEDLLOVERRIDES="mscoree,mshtml=;comctl32,oleacc=n,b"
 source "$root/tests/support/checks.sh" kelvo-planted-dlls
 source "$root/scripts/xvfb-session"
+source "$root/scripts/wine-session"
 source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit
 setup_pid=
-on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; xvfb_stop'
+on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
 xvfb_start "$work/xvfb.log" || exit 1
+# A Wine server keeps the desktop of the display it started on.
+wine_session_end
+wine_session_start
 
 mkdir downloads
 cp "$setup_exe" downloads/GlintframeSetup.exe
