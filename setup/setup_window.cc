@@ -94,8 +94,10 @@ Extent SetupWindow::ClientExtent(int dpi) const {
 
 void SetupWindow::LayOut() {
   SetupLayout layout = SetupLayoutForDpi(Dpi());
-  status_font_ = CreateFormFont(layout.status_font_height);
-  status_label_->Place(layout.status_label, status_font_.Get());
+  // The label gets the new font before the old one is deleted.
+  Font status_font = CreateFormFont(layout.status_font_height);
+  status_label_->Place(layout.status_label, status_font.Get());
+  status_font_ = std::move(status_font);
   logo_->Place(layout.logo, layout.logo_icon_size);
   md5_label_->Place(layout.md5_label, FormFont());
   int picture_dpi = layout.picture_percent * kDefaultDpi / 100;

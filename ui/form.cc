@@ -137,8 +137,12 @@ void Form::ApplyDpi(int dpi) {
 // the window under the pointer; the size is the form's own for the new DPI
 // (OnGetDpiScaledSize told the system so where it asks).
 void Form::OnDpiChanged(int dpi, const RECT& suggested) {
+  // The controls use the old font until LayOut gives them the new one: it
+  // is deleted only after that.
+  Font previous_font = std::move(font_);
   ApplyDpi(dpi);
   LayOut();
+  previous_font.Reset();
   Extent outer = OuterExtent(dpi);
   RECT bounds = {suggested.left, suggested.top, suggested.left + outer.width,
                  suggested.top + outer.height};

@@ -222,7 +222,7 @@ wait_exit "$setup_pid" 60
 setup_pid=
 expect_eq "Escape ends the program with exit code 0" "$exit_code" 0
 expect_true "the files stay" test -f "$downloads/GlintframeInst.exe" -a -f "$downloads/install.dat"
-expect_true "the installer was not started" test ! -e "$downloads/GlintframeInst.log"
+expect_true "the installer was not started" stays_absent "$downloads/GlintframeInst.log"
 
 echo "-- Enter alone"
 export KELVO_DEMO_EXIT_AFTER_MS=2000
@@ -241,7 +241,7 @@ press alt+F4
 wait_exit "$setup_pid" 60
 setup_pid=
 expect_eq "Alt+F4 ends the program with exit code 0" "$exit_code" 0
-expect_true "the installer was not started" test ! -e "$downloads/GlintframeInst.log"
+expect_true "the installer was not started" stays_absent "$downloads/GlintframeInst.log"
 
 echo "window scales and keys: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
