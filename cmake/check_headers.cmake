@@ -1,0 +1,36 @@
+# cmake "-DFILES=A;B" -DOBJDUMP=PATH -P check_headers.cmake
+# Fails when one of the programs FILES lacks the headers of a current
+# Windows program: subsystem version 6.0, terminal-server aware
+# (DllCharacteristics 0x8000), large-address aware (Characteristics 0x20).
+cmake_minimum_required(VERSION 3.25)
+function(hex_field headers name out)
+  # objdump writes "Characteristics 0x32e" but "DllCharacteristics 00008140".
+  string(REGEX MATCH "\n${name}[ \t]+(0x)?([0-9a-fA-F]+)" found "${headers}")
+  if(NOT found)
+    message(FATAL_ERROR "no ${name} in the headers")
+  endif()
+  math(EXPR value "0x${CMAKE_MATCH_2}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${file}")
+  endif()
+  string(REGEX MATCH "\nMajorSubsystemVersion[ \t]+([0-9]+)\nMinorSubsystemVersion[ \t]+([0-9]+)"
+         version "${headers}")
+  if(NOT version OR NOT CMAKE_MATCH_1 EQUAL 6 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "${file}: subsystem version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, not 6.0")
+  endif()
+  hex_field("${headers}" DllCharacteristics dll_characteristics)
+  math(EXPR tsaware "${dll_characteristics} & 0x8000")
+  if(tsaware EQUAL 0)
+    message(FATAL_ERROR "${file} is not marked terminal-server aware")
+  endif()
+  hex_field("${headers}" Characteristics characteristics)
+  math(EXPR large "${characteristics} & 0x20")
+  if(large EQUAL 0)
+    message(FATAL_ERROR "${file} is not marked large-address aware")
+  endif()
+  message("${file}: subsystem 6.0, terminal-server and large-address aware")
+endforeach()
