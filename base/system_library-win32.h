@@ -6,10 +6,26 @@
 
 namespace kelvo {
 
+// A DLL by its full path in System32; null when it cannot be loaded.
+inline HMODULE LoadLibraryFromSystemFolder(const wchar_t* name) {
+  wchar_t path[MAX_PATH + 1];
+  UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+  size_t name_length = ::lstrlenW(name);
+  if (length == 0 || length + 1 + name_length > MAX_PATH) return nullptr;
+  path[length] = L'\\';
+  ::lstrcpyW(path + length + 1, name);
+  return ::LoadLibraryW(path);
+}
+
 // A DLL from System32 only, never a copy beside the program; null when it
-// cannot be loaded. It stays loaded for the process.
+// cannot be loaded. It stays loaded for the process. A Windows 7 without
+// the update that brought LOAD_LIBRARY_SEARCH_SYSTEM32 refuses the flag as
+// an invalid parameter: the full path finds the same file there.
 inline HMODULE LoadSystemLibrary(const wchar_t* name) {
-  return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module && ::GetLastError() == ERROR_INVALID_PARAMETER)
+    module = LoadLibraryFromSystemFolder(name);
+  return module;
 }
 
 // The export `name` of `module` as a `Function` pointer; null when the

@@ -1,9 +1,11 @@
 #include "process/installer_launch.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "process/administrator.h"
 
@@ -43,6 +45,17 @@ void ShellRequestElevation(const std::string& file_name, const LaunchPlan& plan,
   if (!::ShellExecuteExW(&info)) RaiseLastOSError();
 }
 
+// The shell may hand a start to extensions that use COM, so it asks its
+// callers for a single-threaded apartment without OLE1's DDE. The apartment
+// stays for the thread's life: the window's screen-reader objects live in
+// it too. A thread already in one keeps it.
+void EnterShellApartment() {
+  using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
+  auto initialize = ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"),
+                                                         "CoInitializeEx");
+  if (initialize) initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+}
+
 }  // namespace
 
 void ShellRunElevated(const std::string& file_name, const std::string& parameters,
@@ -52,6 +65,7 @@ void ShellRunElevated(const std::string& file_name, const std::string& parameter
 
 void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window) {
   HWND owner = plan.with_owner_window ? owner_window : nullptr;
+  EnterShellApartment();
   if (plan.RequestsElevation()) {
     ShellRequestElevation(file_name, plan, owner);
   } else {

@@ -1,14 +1,17 @@
 // The administrator check and the installer launch, with a helper program
 // that records the command line it was given.
 #include <windows.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/exception.h"
 #include "base/messages.h"
+#include "base/system_library-win32.h"
 #include "process/administrator.h"
 #include "process/installer_launch.h"
 #include "tests/process/helper_programs.h"
@@ -123,6 +126,23 @@ TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
       EXPECT_EQ(error.Message(), "System Error.  Code: 2.\r\n" + text);
     }
   }
+}
+
+// The shell is called from a single-threaded apartment, as it asks: after
+// a launch the thread is in one (a multithreaded one is refused).
+TEST_F(LaunchTest, TheLaunchingThreadIsInASingleThreadedApartment) {
+  using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
+  auto initialize = ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"),
+                                                         "CoInitializeEx");
+  ASSERT_NE(initialize, nullptr);
+  HRESULT after_launch = S_OK;
+  std::thread window_thread([&] {
+    LaunchInstaller(CommandLineRecorderPath(), "", nullptr);
+    after_launch = initialize(nullptr, COINIT_MULTITHREADED);
+  });
+  window_thread.join();
+  EXPECT_NE(AwaitRecord(), "") << "the program did not run";
+  EXPECT_EQ(after_launch, RPC_E_CHANGED_MODE);
 }
 
 }  // namespace
