@@ -3,9 +3,10 @@
 # readers, under Wine on a virtual display large enough for 200%:
 #   - with the prefix's LogPixels at 96, 120, 144, 168 and 192, the client
 #     area and every control's bounds, read from outside, are the 96-DPI
-#     ones scaled as MulDiv does (at 96 the window is 568 x 140); the
-#     success text fits its label and the md5 line ends left of the copy
-#     button, measured in the face the window uses; at 144 and 192 the
+#     ones scaled as MulDiv does (at 96 the window is 568 x 140); the screen
+#     shows the success text and the md5 line whole, pixel for pixel as
+#     "MS Sans Serif" of the scale's heights draws them, the md5 line wider
+#     than at 96 and left of the copy button; at 144 and 192 the
 #     Install button shows the build's 150% and 200% picture pixel for pixel;
 #   - real key presses (xdotool): Tab and Shift+Tab go copy, Install,
 #     cancel; Space on copy fills the clipboard and the focus is back on
@@ -160,14 +161,29 @@ for dpi in 96 120 144 168 192; do
   read -r md5_left md5_top _ <<<"$(field lbmd5_bounds)"
   expect_eq "md5 line's corner ($dpi)" "$md5_left $md5_top" "$(scaled "$dpi" 81 62)"
   [ "$dpi" = 96 ] && expect_eq "at 96 the window is 568 x 140" "$(field width) $(field height)" "568 140"
+  # The labels' pixels on the screen, against their texts drawn whole in
+  # the form's face at the scale's heights.
   fit=$(probe fit "$(scaled "$dpi" 15)" "$(scaled "$dpi" 11)")
   fit_field() { sed -n "s/^$1=//p" <<<"$fit"; }
-  read -r need_w need_h <<<"$(fit_field label1_needed)"
-  read -r room_w room_h <<<"$(fit_field label1_room)"
-  expect_true "the success text fits its label, no line clipped ($dpi: ${need_w}x$need_h in ${room_w}x$room_h)" \
-    test "$need_w" -le "$room_w" -a "$need_h" -le "$room_h"
-  expect_true "the md5 text ends left of the copy button ($dpi: $(fit_field lbmd5_text_right) < $(fit_field btn_copy_left))" \
-    test "$(fit_field lbmd5_text_right)" -lt "$(fit_field btn_copy_left)"
+  expect_eq "the success text shows whole in MS Sans Serif of $(scaled "$dpi" 15) pixels ($dpi: ink $(fit_field label1_ink), whole text $(fit_field label1_expected_ink))" \
+    "$(fit_field label1_ink_mismatched) $(fit_field label1_ink_cut)" "0 0"
+  expect_eq "the md5 line shows whole in MS Sans Serif of $(scaled "$dpi" 11) pixels ($dpi: ink $(fit_field lbmd5_ink), whole text $(fit_field lbmd5_expected_ink))" \
+    "$(fit_field lbmd5_ink_mismatched) $(fit_field lbmd5_ink_cut)" "0 0"
+  read -r _ _ md5_right _ <<<"$(field lbmd5_rect)"
+  read -r copy_left _ <<<"$(field btn_copy_rect)"
+  expect_true "the md5 line ends left of the copy button ($dpi: $md5_right < $copy_left)" \
+    test "$md5_right" -lt "$copy_left"
+  # The md5 line is one line at every scale, so its ink's width shows the
+  # text's growth (Wine's "MS Sans Serif" is a bitmap face with three sizes:
+  # it grows up to 150% and then stays).
+  read -r ink_w _ <<<"$(fit_field lbmd5_ink)"
+  if [ "$dpi" != 96 ]; then
+    expect_true "the md5 line is wider than at 96 DPI and not narrower than at $previous_dpi ($dpi: $ink_w pixels; $ink_w_at_96 at 96, $previous_ink_w at $previous_dpi)" \
+      test "$ink_w" -gt "$ink_w_at_96" -a "$ink_w" -ge "$previous_ink_w"
+  else
+    ink_w_at_96=$ink_w
+  fi
+  previous_dpi=$dpi previous_ink_w=$ink_w
   case $dpi in
     144) expect_true "Install shows the 150% picture" install_shows_picture 150 ;;
     192) expect_true "Install shows the 200% picture" install_shows_picture 200 ;;

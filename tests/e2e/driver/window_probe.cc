@@ -24,9 +24,12 @@
 //   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
 //                                   as the title bar's close button does)
 //   kelvo-window-probe fit STATUS-PX FORM-PX
-//                                   the room the status text and the md5 line
-//                                   need in "MS Sans Serif" of those character
-//                                   heights, beside the room their labels have
+//                                   the status text and the md5 line as the
+//                                   screen shows them, against the same texts
+//                                   drawn whole in "MS Sans Serif" of those
+//                                   character heights: the ink's size in
+//                                   each, the pixels that differ and the ink
+//                                   of the whole text outside its label
 //   kelvo-window-probe names        each button's name and role as a screen
 //                                   reader reads them (oleacc)
 //   kelvo-window-probe wait         does nothing until it is ended from
@@ -38,9 +41,11 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,22 +134,6 @@ void BecomeDpiAware() {
 }
 
 
-// The face Wine maps the form's font to (the form asks for "MS Sans Serif",
-// 11 pixels, any sans-serif face as a fallback). A font handle cannot be read
-// across processes, so the probe asks for the same font itself.
-std::string FormFontFace() {
-  kelvo::Font font(::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
-  kelvo::MemoryDC dc(::CreateCompatibleDC(nullptr));
-  char face[LF_FACESIZE] = {};
-  if (font && dc) {
-    kelvo::SelectedObject selected(dc.Get(), font.Get());
-    ::GetTextFaceA(dc.Get(), sizeof face, face);
-  }
-  return face;
-}
-
 struct DialogSearch {
   DWORD process;
   HWND found;
@@ -223,7 +212,6 @@ int PrintState() {
   RECT md5_rect = {};
   if (md5) ::GetWindowRect(md5, &md5_rect);
   std::printf("lbmd5_width=%ld\n", md5_rect.right - md5_rect.left);
-  std::printf("form_font_face=%s\n", FormFontFace().c_str());
 
   HWND bar = ::GetDlgItem(setup, kelvo::kProgressBarId);
   DWORD_PTR position = 0, low = 0, high = 0;
@@ -410,32 +398,133 @@ std::wstring WideText(HWND window) {
   return std::wstring(buffer, copied < 1024 ? copied : 0);
 }
 
-// What the static control does with its text (word breaks inside its
-// width), measured in the same face and height.
+// Pixels of a rectangle, top-down, one 0x00RRGGBB value each.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> values;
+};
+
+// A 32-bit top-down bitmap selected into a memory DC; `bits` points into it.
+struct PixelCanvas {
+  kelvo::MemoryDC dc;
+  kelvo::Bitmap bitmap;
+  uint32_t* bits = nullptr;
+  HGDIOBJ previous = nullptr;
+
+  PixelCanvas(int width, int height) : dc(::CreateCompatibleDC(nullptr)) {
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB};
+    void* memory = nullptr;
+    bitmap.Reset(::CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &memory, nullptr, 0));
+    bits = static_cast<uint32_t*>(memory);
+    previous = ::SelectObject(dc.Get(), bitmap.Get());
+  }
+  ~PixelCanvas() { ::SelectObject(dc.Get(), previous); }
+  Pixels Copy(int width, int height) const {
+    ::GdiFlush();
+    return {width, height, std::vector<uint32_t>(bits, bits + size_t(width) * height)};
+  }
+};
+
+// What the screen shows of a window: read from the display itself, so it is
+// what the user sees, drawn with the font the window really uses.
+Pixels ScreenPixels(HWND window) {
+  RECT rect = {};
+  ::GetWindowRect(window, &rect);
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return {};
+  PixelCanvas canvas(width, height);
+  kelvo::ScreenDC screen(::GetDC(nullptr));
+  ::BitBlt(canvas.dc.Get(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY);
+  return canvas.Copy(width, height);
+}
+
+// Text as a static label (SS_LEFT | SS_NOPREFIX) draws it, in the form's
+// face at HEIGHT pixels, in a box WIDTH wide and as tall as the text needs:
+// nothing is cut off.
+Pixels DrawnText(const std::wstring& text, int width, int height, uint32_t background) {
+  kelvo::Font font = FormFace(height);
+  int room = height * 16;
+  PixelCanvas canvas(width, room);
+  std::fill(canvas.bits, canvas.bits + size_t(width) * room, background);
+  kelvo::SelectedObject selected(canvas.dc.Get(), font.Get());
+  ::SetBkMode(canvas.dc.Get(), TRANSPARENT);
+  ::SetTextColor(canvas.dc.Get(), RGB(0, 0, 0));
+  RECT box = {0, 0, width, room};
+  ::DrawTextW(canvas.dc.Get(), text.c_str(), static_cast<int>(text.size()), &box,
+              DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  return canvas.Copy(width, room);
+}
+
+uint32_t MostFrequent(const Pixels& pixels) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t value : pixels.values) ++counts[value & 0xFFFFFF];
+  uint32_t best = 0;
+  int best_count = -1;
+  for (auto [value, count] : counts) {
+    if (count > best_count) best = value, best_count = count;
+  }
+  return best;
+}
+
+// Ink: a pixel far from the background (smoothing's faint edges are not).
+bool IsInk(uint32_t value, uint32_t background) {
+  int distance = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    distance += std::abs(int((value >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+  return distance > 3 * 96;
+}
+
+struct InkComparison {
+  RECT shown = {};     // bounds of the ink on the screen
+  RECT expected = {};  // bounds of the ink of the whole text drawn unclipped
+  int mismatched = 0;  // pixels inked in one and not in the other
+  int cut = 0;         // ink of the whole text that falls outside the label
+};
+
+void Extend(RECT& bounds, int x, int y) {
+  if (bounds.right == 0) bounds = {x, y, x + 1, y + 1};
+  bounds.left = std::min<LONG>(bounds.left, x), bounds.top = std::min<LONG>(bounds.top, y);
+  bounds.right = std::max<LONG>(bounds.right, x + 1);
+  bounds.bottom = std::max<LONG>(bounds.bottom, y + 1);
+}
+
+// The label's pixels against its text drawn whole in the form's face at
+// HEIGHT pixels: equal ink means that face and height drew it, nothing cut.
+InkComparison CompareInk(HWND label, int height) {
+  InkComparison result;
+  Pixels shown = ScreenPixels(label);
+  if (shown.values.empty()) return result;
+  uint32_t background = MostFrequent(shown);
+  Pixels expected = DrawnText(WideText(label), shown.width, height, background);
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      bool expected_ink = IsInk(expected.values[size_t(y) * expected.width + x], background);
+      bool shown_ink =
+          y < shown.height && IsInk(shown.values[size_t(y) * shown.width + x], background);
+      if (expected_ink) Extend(result.expected, x, y);
+      if (shown_ink) Extend(result.shown, x, y);
+      if (expected_ink && y >= shown.height) ++result.cut;
+      if (expected_ink != shown_ink) ++result.mismatched;
+    }
+  }
+  return result;
+}
+
+void PrintInk(const char* key, const InkComparison& ink) {
+  std::printf("%s_ink=%ld %ld\n%s_expected_ink=%ld %ld\n%s_ink_mismatched=%d\n%s_ink_cut=%d\n", key,
+              ink.shown.right - ink.shown.left, ink.shown.bottom - ink.shown.top, key,
+              ink.expected.right - ink.expected.left, ink.expected.bottom - ink.expected.top, key,
+              ink.mismatched, key, ink.cut);
+}
+
+// The status text and the md5 line as the screen shows them, against the
+// same texts drawn whole in "MS Sans Serif" of the given character heights.
 int Fit(int status_height, int form_height) {
   HWND setup = FindSetupWindow();
   if (!setup) return 1;
-  HWND status = ::GetDlgItem(setup, kelvo::kStatusLabelId);
-  HWND md5 = ::GetDlgItem(setup, kelvo::kMd5LabelId);
-  RECT status_bounds = ClientBounds(status), md5_bounds = ClientBounds(md5);
-  kelvo::MemoryDC dc(::CreateCompatibleDC(nullptr));
-  {
-    kelvo::Font font = FormFace(status_height);
-    kelvo::SelectedObject selected(dc.Get(), font.Get());
-    std::wstring text = WideText(status);
-    RECT needed = {0, 0, status_bounds.right, 0};
-    ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &needed,
-                DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
-    std::printf("label1_needed=%ld %ld\nlabel1_room=%ld %ld\n", needed.right, needed.bottom,
-                status_bounds.right, status_bounds.bottom);
-  }
-  kelvo::Font font = FormFace(form_height);
-  kelvo::SelectedObject selected(dc.Get(), font.Get());
-  std::wstring text = WideText(md5);
-  SIZE extent = {};
-  ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
-  std::printf("lbmd5_text_right=%ld\n", md5_bounds.left + extent.cx);
-  std::printf("btn_copy_left=%ld\n", ClientBounds(::GetDlgItem(setup, kelvo::kCopyButtonId)).left);
+  PrintInk("label1", CompareInk(::GetDlgItem(setup, kelvo::kStatusLabelId), status_height));
+  PrintInk("lbmd5", CompareInk(::GetDlgItem(setup, kelvo::kMd5LabelId), form_height));
   return 0;
 }
 
