@@ -75,11 +75,9 @@ void SetupWindow::CreateComponents() {
   logo_ = std::make_unique<IconPicture>(self, kLogoId, KELVO_IDI_BRAND);
   md5_label_ = std::make_unique<TextLabel>(self, kMd5LabelId, none, FormFont(), true, false,
                                            "md5:");
-  copy_button_ = std::make_unique<PictureButton>(self, kCopyButtonId, kCopyHint, Color(), false);
-  install_button_ =
-      std::make_unique<PictureButton>(self, kInstallButtonId, kInstallName, Color(), false);
-  cancel_button_ =
-      std::make_unique<PictureButton>(self, kCancelButtonId, kCancelName, Color(), false);
+  copy_button_ = std::make_unique<PictureButton>(self, kCopyButtonId, kCopyHint, false);
+  install_button_ = std::make_unique<PictureButton>(self, kInstallButtonId, kInstallName, false);
+  cancel_button_ = std::make_unique<PictureButton>(self, kCancelButtonId, kCancelName, false);
   progress_bar_ =
       std::make_unique<ProgressBar>(self, kProgressBarId, kProgressMaximum, kProgressStep);
   tool_tip_ = std::make_unique<ToolTip>(self);
@@ -102,12 +100,12 @@ void SetupWindow::LayOut() {
   md5_label_->Place(layout.md5_label, FormFont());
   int picture_dpi = layout.picture_percent * kDefaultDpi / 100;
   copy_button_->Place(layout.copy_button, PictureId(KELVO_IDB_COPY, layout.picture_percent),
-                      picture_dpi, Dpi());
+                      picture_dpi, Dpi(), Colors());
   install_button_->Place(layout.install_button,
                          PictureId(KELVO_IDB_INSTALL, layout.picture_percent), picture_dpi,
-                         Dpi());
+                         Dpi(), Colors());
   cancel_button_->Place(layout.cancel_button, PictureId(KELVO_IDB_CANCEL, layout.picture_percent),
-                        picture_dpi, Dpi());
+                        picture_dpi, Dpi(), Colors());
   progress_bar_->SetHeight(layout.progress_bar.height);
   RECT client;
   ::GetClientRect(Handle(), &client);
@@ -141,7 +139,8 @@ LRESULT SetupWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 COLORREF SetupWindow::ControlTextColor(HWND control) const {
-  if (md5_label_ && control == md5_label_->Handle()) return kGreen;
+  // The md5 line's own green; in high contrast the scheme's text colour.
+  if (md5_label_ && control == md5_label_->Handle() && !Colors().high_contrast) return kGreen;
   return Form::ControlTextColor(control);
 }
 

@@ -33,4 +33,17 @@ constexpr Extent ScaleForDpi(const Extent& extent, int dpi) {
   return {ScaleForDpi(extent.width, dpi), ScaleForDpi(extent.height, dpi)};
 }
 
+// `bounds` moved into `area` by as little as it takes, never made smaller:
+// a window larger than the area stays whole, at the area's left or top
+// edge, as Windows leaves one (its controls are laid out for its size).
+constexpr Bounds MovedInside(const Bounds& bounds, const Bounds& area) {
+  auto axis = [](int start, int length, int area_start, int area_length) {
+    int last_start = area_start + area_length - length;
+    if (start > last_start) start = last_start;
+    return start < area_start ? area_start : start;
+  };
+  return {axis(bounds.left, bounds.width, area.left, area.width),
+          axis(bounds.top, bounds.height, area.top, area.height), bounds.width, bounds.height};
+}
+
 }  // namespace kelvo

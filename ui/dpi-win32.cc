@@ -1,7 +1,5 @@
 #include "ui/dpi.h"
 
-#include <algorithm>
-
 #include "base/system_library-win32.h"
 
 namespace kelvo {
@@ -45,11 +43,10 @@ RECT KeptInsideWorkArea(const RECT& bounds) {
   if (!::GetMonitorInfoW(::MonitorFromRect(&bounds, MONITOR_DEFAULTTONEAREST), &monitor))
     return bounds;
   const RECT& work = monitor.rcWork;
-  LONG width = std::min(bounds.right - bounds.left, work.right - work.left);
-  LONG height = std::min(bounds.bottom - bounds.top, work.bottom - work.top);
-  LONG left = std::clamp(bounds.left, work.left, work.right - width);
-  LONG top = std::clamp(bounds.top, work.top, work.bottom - height);
-  return {left, top, left + width, top + height};
+  Bounds placed = MovedInside(
+      {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
+      {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  return {placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
 }
 
 }  // namespace kelvo

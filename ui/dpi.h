@@ -17,8 +17,8 @@ int WindowDpi(HWND window);
 // The outer size of a window of `style` whose client area is `client` at `dpi`.
 Extent OuterExtentForDpi(Extent client, DWORD style, DWORD ex_style, int dpi);
 
-// `bounds` (screen coordinates) moved, and if need be shrunk, into the work
-// area of the monitor that holds most of them.
+// `bounds` (screen coordinates) moved into the work area of the monitor
+// that holds most of them, at their size (see MovedInside).
 RECT KeptInsideWorkArea(const RECT& bounds);
 
 }  // namespace kelvo

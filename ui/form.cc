@@ -18,14 +18,13 @@ bool IsKeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 }  // namespace
 
 Form::Form(FormHost& host, const FormLayout& layout)
-    : host_(host),
-      layout_(layout),
-      background_(::CreateSolidBrush(layout.color)) {}
+    : host_(host), layout_(layout) {}
 
 Form::~Form() = default;
 
 void Form::Create() {
   CreateHandle();
+  ApplyColors();
   ApplyDpi(WindowDpi(Handle()));
   CreateComponents();
   LayOut();
@@ -71,6 +70,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYUISTATE:
       return OnQueryUiState();
+    case WM_SYSCOLORCHANGE:
+      OnColorsChanged();
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (SystemHighContrast() != colors_.high_contrast) OnColorsChanged();
+      break;
     case kDpiChangedMessage:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
@@ -89,11 +94,26 @@ bool Form::OnEraseBackground(HDC dc) {
 
 HBRUSH Form::OnCtlColorStatic(HDC dc, HWND control) {
   ::SetTextColor(dc, ControlTextColor(control));
-  ::SetBkColor(dc, Color());
+  ::SetBkColor(dc, colors_.background);
   return background_.Get();
 }
 
-COLORREF Form::ControlTextColor(HWND) const { return ::GetSysColor(COLOR_WINDOWTEXT); }
+COLORREF Form::ControlTextColor(HWND) const { return colors_.text; }
+
+void Form::ApplyColors() {
+  colors_ = ChooseFormColors(SystemHighContrast(), layout_.color);
+  background_.Reset(::CreateSolidBrush(colors_.background));
+}
+
+// Common controls (the bar) learn of new colours from their parent.
+void Form::OnColorsChanged() {
+  ApplyColors();
+  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    ::SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+  LayOut();
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
 
 void Form::Show(int show_command) {
   ::ShowWindow(Handle(), show_command);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "ui/bounds.h"
+#include "ui/colors.h"
 #include "ui/gdi.h"
 
 namespace kelvo {
@@ -85,13 +86,14 @@ class Form {
   // activated next.
   void FocusControl(HWND control);
 
-  // The text colour of a static child control; the system's window text
-  // colour unless a form says otherwise.
+  // The text colour of a static child control; the colours' text colour
+  // unless a form says otherwise.
   virtual COLORREF ControlTextColor(HWND control) const;
 
   FormHost& Host() const { return host_; }
   HFONT FormFont() const { return font_.Get(); }
-  COLORREF Color() const { return layout_.color; }
+  // The form's own colours, or in high contrast the system's.
+  const FormColors& Colors() const { return colors_; }
   int Dpi() const { return dpi_; }
 
  private:
@@ -106,6 +108,9 @@ class Form {
   void OnDpiChanged(int dpi, const RECT& suggested);
   bool OnGetDpiScaledSize(int dpi, SIZE* size) const;
   void ApplyDpi(int dpi);
+  void ApplyColors();
+  // The system's colours or its high-contrast setting changed.
+  void OnColorsChanged();
   Extent OuterExtent(int dpi) const;
   void MoveFocus(bool backwards);
   void PressButton();
@@ -114,6 +119,7 @@ class Form {
 
   FormHost& host_;
   FormLayout layout_;
+  FormColors colors_ = {};
   Brush background_;
   Font font_;
   int dpi_ = kDefaultDpi;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -66,18 +67,55 @@ std::vector<uint32_t> LoadCompressedBitmap(int resource_id, SIZE* size) {
   return pixels;
 }
 
+// A pixel's lightness, 0 to 255 * 1000.
+int Lightness(uint32_t pixel) {
+  return 299 * (pixel >> 16 & 0xFF) + 587 * (pixel >> 8 & 0xFF) + 114 * (pixel & 0xFF);
+}
+
+uint32_t PixelOf(COLORREF color) {
+  return GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color);
+}
+
+// `from` moved `part` of `whole` of the way to `to`.
+uint32_t Blend(COLORREF from, COLORREF to, int part, int whole) {
+  auto channel = [&](int a, int b) { return static_cast<uint32_t>(a + (b - a) * part / whole); };
+  return channel(GetRValue(from), GetRValue(to)) << 16 |
+         channel(GetGValue(from), GetGValue(to)) << 8 | channel(GetBValue(from), GetBValue(to));
+}
+
+// In high contrast a picture shows in the scheme's button colours: each
+// pixel takes as much of the text colour as it is dark within the picture,
+// so a dark caption and frame on a light face become the scheme's text on
+// its face, in whatever scheme the user chose.
+void ToSchemeColors(std::vector<uint32_t>& pixels, uint32_t transparent, COLORREF face,
+                    COLORREF text) {
+  int lightest = 0, darkest = 255 * 1000;
+  for (uint32_t pixel : pixels) {
+    if (pixel == transparent) continue;
+    lightest = std::max(lightest, Lightness(pixel));
+    darkest = std::min(darkest, Lightness(pixel));
+  }
+  int range = std::max(1, lightest - darkest);
+  for (uint32_t& pixel : pixels)
+    if (pixel != transparent) pixel = Blend(face, text, lightest - Lightness(pixel), range);
+}
+
 }  // namespace
 
-// The picture with every pixel of its bottom-left colour replaced by
-// `background`. The button's background never changes, so transparency is
-// settled once here instead of masking on every paint.
-PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id, COLORREF background) {
+// The picture with every pixel of its bottom-left colour replaced by the
+// form's background, in high contrast in the scheme's colours. The colours
+// change only with a new layout, so transparency is settled here instead
+// of masking on every paint.
+PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id,
+                                                          const FormColors& colors) {
   SIZE size = {};
   std::vector<uint32_t> pixels = LoadCompressedBitmap(bitmap_id, &size);
   if (pixels.empty()) return {};
   BITMAPINFO info = TopDown32BitInfo(size);
   uint32_t transparent = pixels[(size.cy - 1) * size.cx];
-  uint32_t fill = GetRValue(background) << 16 | GetGValue(background) << 8 | GetBValue(background);
+  if (colors.high_contrast)
+    ToSchemeColors(pixels, transparent, colors.button_face, colors.button_text);
+  uint32_t fill = PixelOf(colors.background);
   for (uint32_t& pixel : pixels)
     if (pixel == transparent) pixel = fill;
   ScreenDC screen(::GetDC(nullptr));
@@ -102,9 +140,8 @@ PictureButton::Picture PictureButton::Stretched(const Picture& picture, SIZE siz
   return {std::move(stretched), size};
 }
 
-PictureButton::PictureButton(HWND parent, int id, const std::string& name, COLORREF background,
-                             bool visible)
-    : id_(id), background_(background) {
+PictureButton::PictureButton(HWND parent, int id, const std::string& name, bool visible)
+    : id_(id) {
   RegisterObjectWindowClass(kPictureButtonClass, ObjectWindowProc<PictureButton>, nullptr);
   ::CreateWindowExW(0, kPictureButtonClass, Widen(name).c_str(),
                     WS_CHILD | WS_TABSTOP | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent,
@@ -113,8 +150,10 @@ PictureButton::PictureButton(HWND parent, int id, const std::string& name, COLOR
   if (!window_) RaiseLastOSError();
 }
 
-void PictureButton::Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi) {
-  picture_ = LoadComposedPicture(bitmap_id, background_);
+void PictureButton::Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi,
+                          const FormColors& colors) {
+  background_ = colors.background;
+  picture_ = LoadComposedPicture(bitmap_id, colors);
   if (picture_.bitmap && dpi > picture_dpi) {
     SIZE size = {::MulDiv(picture_.size.cx, dpi, picture_dpi),
                  ::MulDiv(picture_.size.cy, dpi, picture_dpi)};

@@ -1,5 +1,6 @@
 // A flat button drawn from a picture. Pixels of the picture's bottom-left
-// colour are transparent. A thin raised frame shows while the pointer is
+// colour are transparent; in high contrast the picture takes the scheme's
+// button colours. A thin raised frame shows while the pointer is
 // over it; while it is held down (by the mouse or Space) the frame is sunken
 // and the picture moves one pixel right and down. A press and a release
 // inside it, Space, Enter (through its form) or BM_CLICK is a click,
@@ -13,6 +14,7 @@
 
 #include <string>
 
+#include "ui/colors.h"
 #include "ui/controls.h"
 #include "ui/gdi.h"
 
@@ -20,14 +22,15 @@ namespace kelvo {
 
 class PictureButton {
  public:
-  PictureButton(HWND parent, int id, const std::string& name, COLORREF background,
-                bool visible);
+  PictureButton(HWND parent, int id, const std::string& name, bool visible);
   HWND Handle() const { return window_.Get(); }
   void Show() { ::ShowWindow(Handle(), SW_SHOW); }
   // Places the button and gives it the compressed picture resource
   // `bitmap_id` (a zlib-compressed 24-bit DIB in RCDATA), drawn
-  // for `picture_dpi`; a window of a higher DPI gets it scaled smoothly.
-  void Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi);
+  // for `picture_dpi`, in the form's `colors`; a window of a higher DPI
+  // gets it scaled smoothly.
+  void Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi,
+             const FormColors& colors);
 
  private:
   template <class T>
@@ -37,7 +40,7 @@ class PictureButton {
     Bitmap bitmap;  // already composed onto the background colour
     SIZE size = {};
   };
-  static Picture LoadComposedPicture(int bitmap_id, COLORREF background);
+  static Picture LoadComposedPicture(int bitmap_id, const FormColors& colors);
   static Picture Stretched(const Picture& picture, SIZE size);
 
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -61,7 +64,7 @@ class PictureButton {
   void Redraw() { ::InvalidateRect(Handle(), nullptr, FALSE); }
 
   int id_;
-  COLORREF background_;
+  COLORREF background_ = 0;
   Picture picture_;
   bool hovered_ = false;
   bool pressed_ = false;

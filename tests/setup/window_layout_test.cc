@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace kelvo {
 namespace {
 
@@ -79,6 +81,25 @@ TEST(PicturePercentForDpi, TheLargestPictureNotAboveTheScale) {
   } cases[] = {{72, 100}, {96, 100}, {119, 100}, {120, 125}, {143, 125}, {144, 150},
                {168, 175}, {191, 175}, {192, 200}, {288, 200}};
   for (const auto& c : cases) EXPECT_EQ(PicturePercentForDpi(c.dpi), c.percent) << c.dpi;
+}
+
+TEST(MovedInside, MovesByAsLittleAsItTakesAndNeverShrinks) {
+  const Bounds area = {0, 0, 1024, 738};  // a 1024 x 768 screen's work area
+  const struct {
+    Bounds window, placed;
+  } cases[] = {
+      {{100, 100, 568, 140}, {100, 100, 568, 140}},     // inside: stays
+      {{700, 700, 568, 140}, {456, 598, 568, 140}},     // past the right and bottom
+      {{-50, -20, 568, 140}, {0, 0, 568, 140}},         // past the left and top
+      {{200, 100, 1136, 280}, {0, 100, 1136, 280}},     // 200% on this screen: whole, at the left
+      {{-300, 600, 1136, 900}, {0, 0, 1136, 900}},      // larger both ways
+  };
+  for (const auto& c : cases) {
+    Bounds placed = MovedInside(c.window, area);
+    EXPECT_EQ((std::array{placed.left, placed.top, placed.width, placed.height}),
+              (std::array{c.placed.left, c.placed.top, c.placed.width, c.placed.height}))
+        << c.window.left << "," << c.window.top << " " << c.window.width << "x" << c.window.height;
+  }
 }
 
 }  // namespace

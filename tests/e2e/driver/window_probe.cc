@@ -30,6 +30,15 @@
 //                                   character heights: the ink's size in
 //                                   each, the pixels that differ and the ink
 //                                   of the whole text outside its label
+//   kelvo-window-probe colors       the colours each label and button shows
+//                                   most on the screen (RRGGBB:PIXELS)
+//   kelvo-window-probe syscolors NAME=RRGGBB...
+//                                   sets system colours (WINDOW, WINDOWTEXT,
+//                                   BTNFACE, BTNTEXT) as the display
+//                                   settings do, telling every window
+//   kelvo-window-probe highcontrast on|off
+//                                   switches the high-contrast test build
+//                                   of the setup program and tells it
 //   kelvo-window-probe names        each button's name and role as a screen
 //                                   reader reads them (oleacc)
 //   kelvo-window-probe wait         does nothing until it is ended from
@@ -528,6 +537,75 @@ int Fit(int status_height, int form_height) {
   return 0;
 }
 
+// The colours a control shows most, as RRGGBB:COUNT, most frequent first.
+std::string ShownColors(HWND control) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t value : ScreenPixels(control).values) ++counts[value & 0xFFFFFF];
+  std::vector<std::pair<int, uint32_t>> ranked;
+  for (auto [value, count] : counts) ranked.push_back({-count, value});
+  std::sort(ranked.begin(), ranked.end());
+  std::string text;
+  for (size_t i = 0; i < ranked.size() && i < 4; ++i) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%s%06x:%d", i ? " " : "", ranked[i].second,
+                  -ranked[i].first);
+    text += entry;
+  }
+  return text;
+}
+
+int PrintColors() {
+  HWND setup = FindSetupWindow();
+  if (!setup) return 1;
+  const struct {
+    const char* key;
+    int id;
+  } controls[] = {{"label1", kelvo::kStatusLabelId},  {"lbmd5", kelvo::kMd5LabelId},
+                  {"btn_copy", kelvo::kCopyButtonId}, {"btn_run", kelvo::kInstallButtonId},
+                  {"btn_close", kelvo::kCancelButtonId}};
+  for (const auto& control : controls)
+    std::printf("%s_colors=%s\n", control.key,
+                ShownColors(::GetDlgItem(setup, control.id)).c_str());
+  return 0;
+}
+
+// Sets system colours as the display settings do (which tells every
+// window): NAME=RRGGBB arguments, NAME one of those below.
+int SetSystemColors(int count, char** settings) {
+  const struct {
+    const char* name;
+    int index;
+  } names[] = {{"WINDOW", COLOR_WINDOW},   {"WINDOWTEXT", COLOR_WINDOWTEXT},
+               {"BTNFACE", COLOR_BTNFACE}, {"BTNTEXT", COLOR_BTNTEXT}};
+  std::vector<INT> indexes;
+  std::vector<COLORREF> colors;
+  for (int i = 0; i < count; ++i) {
+    std::string setting = settings[i];
+    size_t equals = setting.find('=');
+    for (const auto& name : names) {
+      if (setting.substr(0, equals) != name.name) continue;
+      unsigned long rgb = std::strtoul(setting.c_str() + equals + 1, nullptr, 16);
+      indexes.push_back(name.index);
+      colors.push_back(RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+    }
+  }
+  if (indexes.size() != static_cast<size_t>(count)) return 2;
+  return ::SetSysColors(count, indexes.data(), colors.data()) ? 0 : 1;
+}
+
+// Switches the high-contrast test build of the setup program (see
+// high_contrast_on.cc) and tells every window, as the system does.
+int SwitchHighContrast(bool on) {
+  DWORD value = on ? 1 : 0;
+  if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Kelvo\\Tests", L"HighContrast",
+                        REG_DWORD, &value, sizeof value) != ERROR_SUCCESS)
+    return 1;
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0,
+                        SMTO_ABORTIFHUNG, kMessageTimeoutMs, &result);
+  return 0;
+}
+
 // Some mingw-w64 import libraries carry a wrong IID_IAccessible.
 constexpr IID kIAccessibleId = {0x618736e0, 0x3c3d, 0x11cf,
                                 {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -604,6 +682,12 @@ int main(int argc, char** argv) {
     result = Close();
   } else if (command == "fit" && argc > 3) {
     result = Fit(std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (command == "colors") {
+    result = PrintColors();
+  } else if (command == "highcontrast" && argc > 2) {
+    result = SwitchHighContrast(std::string(argv[2]) == "on");
+  } else if (command == "syscolors") {
+    result = SetSystemColors(argc - 2, argv + 2);
   } else if (command == "names") {
     result = PrintNames();
   } else if (command == "wait") {
@@ -615,7 +699,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
                  "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
-                 " close | fit STATUS-PX FORM-PX | names | wait]\n");
+                 " close | fit STATUS-PX FORM-PX | colors | syscolors NAME=RRGGBB... |"
+                 " highcontrast on|off | names | wait]\n");
   }
   std::fflush(stdout);
   return result;
