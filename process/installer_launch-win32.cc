@@ -45,11 +45,6 @@ void ShellRequestElevation(const std::string& file_name, const LaunchPlan& plan,
 
 }  // namespace
 
-void ShellRunElevated(const std::string& file_name, const std::string& parameters,
-                      HWND owner_window) {
-  CarryOutLaunch(ElevationPlan(parameters), file_name, owner_window);
-}
-
 void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window) {
   HWND owner = plan.with_owner_window ? owner_window : nullptr;
   if (plan.RequestsElevation()) {
