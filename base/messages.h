@@ -41,7 +41,7 @@ std::string TrimmedSystemText(unsigned long code);
 // "System Error.  Code: N.\r\n<text>", or the generic text for code 0.
 std::string OSErrorMessage(unsigned long code);
 
-// Raises EOSError for `code`, with OSErrorMessage(code) as its message.
+// Raises Exception for `code`, with OSErrorMessage(code) as its message.
 [[noreturn]] void RaiseOSError(unsigned long code);
 
 // The same for the calling thread's last failed system call.
