@@ -17,29 +17,16 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// An operating-system call failed; carries the system's error code.
-class EOSError : public Exception {
- public:
-  EOSError(unsigned long code, std::string message)
-      : Exception(std::move(message)), code_(code) {}
-  unsigned long Code() const { return code_; }
-
- private:
-  unsigned long code_;
-};
-
 // Only the failures that some caller tells apart have a type of their own;
-// every other one is a plain Exception with its message.
+// every other one is a plain Exception with its message (a system call's
+// failure too: its code is in the message).
 
-// Work given up on request (the program is closing).
-class EAbort : public Exception { using Exception::Exception; };
 // A file could not be created (a temporary name taken moves on to the next).
 class EFCreateError : public Exception { using Exception::Exception; };
-// A file could not be opened.
-class EFOpenError : public Exception { using Exception::Exception; };
 // Data ended early or could not be read (the container ends inside an entry).
 class EReadError : public Exception { using Exception::Exception; };
-// A write fell short; its message names the file (the walker passes it on).
+// A file could not be written, or put in the place of another; its message
+// names the file (the container walker passes it on as it is).
 class EWriteError : public Exception { using Exception::Exception; };
 // A compressed stream is corrupt.
 class EZDecompressionError : public Exception { using Exception::Exception; };

@@ -37,6 +37,10 @@ int OpenLockedWithoutLink(const std::string& path) {
   return fd;
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), {}};
+}
+
 const char* KindOfNonRegular(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a pipe";
@@ -88,23 +92,23 @@ File File::CreateNew(const std::string& path, const std::string& shown_path, con
   return file;
 }
 
-File File::OpenExclusive(const std::string& path) {
+// Nobody is kept from writing here: a plain open for reading.
+File File::OpenDenyWrite(const std::string& path) {
   int fd = OpenDescriptor(path, O_RDONLY);
-  if (fd < 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  if (fd < 0) throw Exception(FileErrorMessage(kCannotOpenFile, path, errno));
   return File(fd, path);
 }
-
-File File::OpenDenyWrite(const std::string& path) { return OpenExclusive(path); }
 
 File File::OpenRegular(const std::string& path) {
   // Non-blocking, so that a pipe without a writer does not hang the open.
   int fd = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  if (fd < 0) throw Exception(FileErrorMessage(kCannotOpenFile, path, errno));
   File file(fd, path);
   struct stat info;
-  if (::fstat(fd, &info) != 0) throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, errno));
+  if (::fstat(fd, &info) != 0) throw Exception(FileErrorMessage(kCannotOpenFile, path, errno));
   if (!S_ISREG(info.st_mode))
-    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), KindOfNonRegular(info.st_mode)}));
+    throw Exception(
+        FormatText(kNotRegularFile, {FullPathName(path), KindOfNonRegular(info.st_mode)}));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
@@ -144,7 +148,18 @@ FileIdentity File::Identity() {
   struct stat info;
   if (::fstat(Descriptor(handle_.Get()), &info) != 0)
     throw Exception(FileErrorMessage(kCannotOpenFile, path_, errno));
-  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+  struct stat info;
+  if (::stat(NativePath(path).c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+// Every file system here numbers its files: an index of 0 is no file's.
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index && a.index != 0;
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -194,17 +209,8 @@ bool File::Discard() {
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 void RenameReplacing(File& from, const std::string& to, const StopCheck&) {
-  bool renamed = ::rename(NativePath(from.Path()).c_str(), NativePath(to).c_str()) == 0;
-  int error = errno;
-  from.Close();
-  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, error));
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return ::stat(NativePath(a).c_str(), &first) == 0 &&
-         ::stat(NativePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  if (::rename(NativePath(from.Path()).c_str(), NativePath(to).c_str()) != 0)
+    throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, errno));
 }
 
 }  // namespace kelvo

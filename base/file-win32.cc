@@ -114,6 +114,44 @@ bool IsDirectoryAttribute(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The full final path of the open file `handle` ("\\?\C:\dir\name",
+// "\\?\UNC\server\share\name"); empty on a failure.
+std::string FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {  // too small: the length asked for counts the NUL
+    path.resize(length);
+    length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                         FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return {};
+  path.resize(length);
+  return Narrow(path);
+}
+
+// The identity of the open file `handle`; none when the system cannot tell.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  FileIdentity identity{info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                        {}};
+  if (identity.index == 0) {
+    identity.final_path = FinalPath(handle);
+    if (identity.final_path.empty()) return std::nullopt;
+  }
+  return identity;
+}
+
+// `path` opened for its attributes only, shared with everyone: a file or a
+// directory, followed through links.
+FileHandle OpenForAttributes(const std::string& path) {
+  return FileHandle(::CreateFileW(Widen(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 // What a handle that is not a file on a disk is, in words.
 const char* KindOfNonDisk(HANDLE handle) {
   return ::GetFileType(handle) == FILE_TYPE_PIPE ? "a pipe" : "a device";
@@ -148,29 +186,22 @@ File File::CreateNew(const std::string& path, const std::string& shown_path,
   return file;
 }
 
-File File::OpenExclusive(const std::string& path) {
-  HANDLE handle = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE)
-    throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
-  return File(AsInteger(handle), path);
-}
-
 File File::OpenDenyWrite(const std::string& path) {
   HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EFOpenError(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
+    throw Exception(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
   return File(AsInteger(handle), path);
 }
 
 File File::OpenRegular(const std::string& path) {
   // A directory cannot be opened as a file; say what it is rather than
   // passing on the system's "access denied".
-  if (IsDirectoryAttribute(::GetFileAttributesW(Widen(path).c_str())))
-    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), "a directory"}));
+  if (DirectoryExists(path))
+    throw Exception(FormatText(kNotRegularFile, {FullPathName(path), "a directory"}));
   File file = OpenDenyWrite(path);
   HANDLE handle = AsHandle(file.handle_.Get());
   if (::GetFileType(handle) != FILE_TYPE_DISK)
-    throw EFOpenError(FormatText(kNotRegularFile, {FullPathName(path), KindOfNonDisk(handle)}));
+    throw Exception(FormatText(kNotRegularFile, {FullPathName(path), KindOfNonDisk(handle)}));
   return file;
 }
 
@@ -215,17 +246,28 @@ int64_t File::Size() {
 }
 
 FileIdentity File::Identity() {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(AsHandle(handle_.Get()), &info))
-    throw Exception(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
-  return {info.dwVolumeSerialNumber,
-          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  std::optional<FileIdentity> identity = IdentityOfHandle(AsHandle(handle_.Get()));
+  if (!identity) throw Exception(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
+  return *identity;
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+  FileHandle file = OpenForAttributes(path);
+  if (!file) return std::nullopt;
+  return IdentityOfHandle(file.Get());
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.index != 0 && b.index != 0) return a.volume == b.volume && a.index == b.index;
+  // A volume without file indexes: the paths, compared as Windows compares names.
+  if (a.final_path.empty() || b.final_path.empty()) return false;
+  std::wstring first = Widen(a.final_path), second = Widen(b.final_path);
+  return ::CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool DirectoryExists(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return IsDirectoryAttribute(::GetFileAttributesW(Widen(path).c_str()));
 }
 
 bool CreateOneDirectory(const std::string& path) {
@@ -237,9 +279,7 @@ bool PathExists(const std::string& path) {
 }
 
 PathKind KindOfPath(const std::string& path) {
-  FileHandle file(::CreateFileW(Widen(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FileHandle file = OpenForAttributes(path);
   if (!file) return PathExists(path) ? PathKind::kOther : PathKind::kMissing;
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return PathKind::kOther;
   BY_HANDLE_FILE_INFORMATION info;
@@ -293,30 +333,7 @@ void RenameReplacing(File& from, const std::string& to, const StopCheck& stop) {
     return ::SetFileInformationByHandle(AsHandle(from.handle_.Get()), FileRenameInfo,
                                         request.data(), static_cast<DWORD>(request.size())) != 0;
   });
-  DWORD error = ::GetLastError();
-  from.Close();
-  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, error));
-}
-
-namespace {
-
-// The volume and index that identify an existing file; false when it
-// cannot be opened even for its attributes.
-bool ReadFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  FileHandle file(::CreateFileW(Widen(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return file && ::GetFileInformationByHandle(file.Get(), info);
-}
-
-}  // namespace
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first, second;
-  return ReadFileInformation(a, &first) && ReadFileInformation(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, ::GetLastError()));
 }
 
 }  // namespace kelvo

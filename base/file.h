@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/unique_handle.h"
@@ -27,15 +28,20 @@ void CloseFileDescriptor(intptr_t handle);
 using FileDescriptor = UniqueHandle<intptr_t, CloseFileDescriptor, -1>;
 
 // What tells one file from every other while it exists: its volume and its
-// index on it (on POSIX, device and inode).
+// index on it (on POSIX, device and inode). Some volumes keep no indexes:
+// network redirectors and virtual machines' shared folders report index 0
+// for every file. There the file's full final path (Windows) tells it apart.
 struct FileIdentity {
   uint64_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const FileIdentity& other) const {
-    return volume == other.volume && index == other.index;
-  }
-  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+  uint64_t index = 0;      // 0: the volume does not tell
+  std::string final_path;  // taken only where the index is 0
 };
+
+// True when `a` and `b` are one file: same volume and index, or, where an
+// index is 0, the same final path, compared as the system compares names
+// (on Windows without regard to case). An identity without either is no
+// file's.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Move-only owner of one open file; closes it on every path.
 class File {
@@ -52,13 +58,11 @@ class File {
   // scanner's look at it stands in the way of its rename or deletion.
   static File CreateNew(const std::string& path, const std::string& shown_path = {},
                         const StopCheck& stop = {});
-  // Read only, shared with nobody; the file must exist. Raises EFOpenError.
-  static File OpenExclusive(const std::string& path);
-  // Read only; others may read but not write meanwhile. Raises EFOpenError.
+  // Read only; others may read but not write meanwhile. Raises Exception.
   static File OpenDenyWrite(const std::string& path);
   // As OpenDenyWrite, for data whose size must be known before it is read:
   // only a regular file is accepted. A directory, a device, a pipe (which
-  // has no size and may never end) or a socket raises EFOpenError naming
+  // has no size and may never end) or a socket raises Exception naming
   // the file and what it is, without blocking on it.
   static File OpenRegular(const std::string& path);
 
@@ -72,9 +76,6 @@ class File {
   // Bytes delivered; fewer than `count` at the end, 0 at the end or on a
   // failure (LastErrorCode() then tells which).
   size_t Read(void* buffer, size_t count);
-  // Reads exactly `count` bytes; false when the file ends or a read fails
-  // before then.
-  bool ReadExact(void* buffer, size_t count);
   // Bytes written; fewer on a failure (LastErrorCode() then tells why).
   size_t Write(const void* data, size_t count);
   // Writes all of `data`, or raises EWriteError naming the file and the
@@ -102,6 +103,20 @@ class File {
   std::string shown_path_;
 };
 
+// Reads exactly `count` bytes from `source` (a File, or anything whose Read
+// delivers 0 at its end or on a failure); false when it ends before.
+template <class Source>
+bool ReadExact(Source& source, void* buffer, size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    size_t done = source.Read(bytes, count);
+    if (done == 0) return false;
+    bytes += done;
+    count -= done;
+  }
+  return true;
+}
+
 // True when `path` names an existing directory.
 bool DirectoryExists(const std::string& path);
 // Creates the one directory `path`; false on a failure.
@@ -127,13 +142,17 @@ bool RemoveIfAbandoned(const std::string& path);
 // another program holds for a moment is waited for.
 bool RemoveFile(const std::string& path);
 // Puts the written file `from` in the place of `to`, replacing a file
-// there, then closes it. Raises EWriteError naming `to` and the system's
-// reason. The file is renamed while still open: closed first, it would
-// stand unlocked under its temporary name for a moment, where another
-// program could open it (a scanner, which would then block the rename) or
-// RemoveIfAbandoned in another writer would take it for abandoned. On
-// Windows a target that another program holds for a moment is waited for.
+// there; `from` stays open, under its new name, until its owner closes it.
+// Raises EWriteError naming `to` and the system's reason. The file is
+// renamed while still open: closed first, it would stand unlocked under its
+// temporary name for a moment, where another program could open it (a
+// scanner, which would then block the rename) or RemoveIfAbandoned in
+// another writer would take it for abandoned. On Windows a target that
+// another program holds for a moment is waited for.
 void RenameReplacing(File& from, const std::string& to, const StopCheck& stop = {});
+// The identity of the file `path` names, following links; none when there
+// is none or it cannot be opened even for its attributes.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 // True when both paths name the same existing file, however spelled
 // (links, case, relative or absolute).
 bool IsSameFile(const std::string& a, const std::string& b);

@@ -51,7 +51,7 @@ std::string FileErrorMessage(const char* pattern, const std::string& path,
   return FormatText(pattern, {FullPathName(path), TrimmedSystemText(code)});
 }
 
-void RaiseOSError(unsigned long code) { throw EOSError(code, OSErrorMessage(code)); }
+void RaiseOSError(unsigned long code) { throw Exception(OSErrorMessage(code)); }
 
 void RaiseLastOSError() { RaiseOSError(LastErrorCode()); }
 

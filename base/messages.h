@@ -24,6 +24,7 @@ inline constexpr char kNotReplaceable[] =
 inline constexpr char kFileGrewWhileRead[] =
     "File \"%s\" changed while it was read: it holds more than the %s bytes it had when opened";
 inline constexpr char kNotRegularFile[] = "Cannot read \"%s\": it is %s, not a regular file";
+inline constexpr char kCannotStartThread[] = "Cannot start a thread. %s";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
 // Unlike printf, an argument's own '%' characters are copied as they are.
@@ -40,7 +41,7 @@ std::string TrimmedSystemText(unsigned long code);
 // "System Error.  Code: N.\r\n<text>", or the generic text for code 0.
 std::string OSErrorMessage(unsigned long code);
 
-// Raises EOSError for `code`, with OSErrorMessage(code) as its message.
+// Raises Exception for `code`, with OSErrorMessage(code) as its message.
 [[noreturn]] void RaiseOSError(unsigned long code);
 
 // The same for the calling thread's last failed system call.

@@ -58,9 +58,13 @@ std::string ReplacementFile::ReplaceablePath(std::string path) {
   return path;
 }
 
-void ReplacementFile::Commit() {
+FileIdentity ReplacementFile::Commit() {
   RenameReplacing(Output(), path_, stop_);
+  // Under the target's name, which tells the file apart on a volume that
+  // numbers no files.
+  FileIdentity placed = Output().Identity();
   temporary_.Release();
+  return placed;
 }
 
 }  // namespace kelvo

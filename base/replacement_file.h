@@ -49,9 +49,10 @@ class ReplacementFile {
   const std::string& TemporaryPath() const { return temporary_.Path(); }
   const std::string& TargetPath() const { return path_; }
   // Renames the output over the target (a link there is replaced, never
-  // followed) and closes it. Raises on failure, and the target then keeps
+  // followed) and closes it; the file's identity under the target's name,
+  // taken before the close. Raises on failure, and the target then keeps
   // its old contents.
-  void Commit();
+  FileIdentity Commit();
 
  private:
   static std::string ReplaceablePath(std::string path);

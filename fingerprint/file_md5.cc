@@ -22,7 +22,7 @@ Md5::Digest HashBytes(File& file, int64_t size, const std::atomic<bool>* stop) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadBufferSize]);
   Md5 md5;
   for (int64_t remaining = size; remaining > 0;) {
-    if (stop && stop->load(std::memory_order_relaxed)) throw EAbort(kOperationAborted);
+    if (stop && stop->load(std::memory_order_relaxed)) throw Exception(kOperationAborted);
     size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kReadBufferSize));
     size_t delivered = file.Read(buffer.get(), wanted);
     if (delivered == 0) throw EReadError(kStreamReadError);

@@ -78,15 +78,14 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
   std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path, progress);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
     // A stopped unpacking leaves no unfinished file: the temporary goes.
-    if (progress && progress->StopRequested()) throw EAbort(kOperationAborted);
+    if (progress && progress->StopRequested()) throw Exception(kOperationAborted);
     output->Output().WriteAll(data, count);
     if (!progress) return;
     progress->EntryBytesDone(static_cast<int64_t>(count));
     progress->ContainerConsumed(reader.Position());
   });
-  if (progress) progress->EntryWhole(output->Output().Identity());
-  output->Commit();
-  if (progress) progress->EntryPlaced(output->TargetPath());
+  FileIdentity placed = output->Commit();
+  if (progress) progress->EntryPlaced(output->TargetPath(), placed);
 }
 
 void UnpackEntries(ContainerReader& reader, const std::string& prefix,
@@ -114,9 +113,11 @@ class DeferredPlacement : public ContainerVisitor {
   }
 
   void PlaceAll() {
-    for (auto& output : outputs_) output->Commit();
-    if (progress_)
-      for (auto& output : outputs_) progress_->EntryPlaced(output->TargetPath());
+    std::vector<FileIdentity> placed;
+    for (auto& output : outputs_) placed.push_back(output->Commit());
+    if (!progress_) return;
+    for (size_t i = 0; i < outputs_.size(); ++i)
+      progress_->EntryPlaced(outputs_[i]->TargetPath(), placed[i]);
   }
 
  private:
@@ -137,16 +138,6 @@ void Guarded(Unpack unpack) {
 }
 
 }  // namespace
-
-void UnpackContainer(const std::string& container_path, const std::string& target_dir,
-                     UnpackProgress* progress) {
-  Guarded([&] {
-    ForceDirectories(target_dir);
-    File container = File::OpenExclusive(container_path);
-    ContainerReader reader(container);
-    UnpackEntries(reader, NamePrefix(target_dir), container_path, progress);
-  });
-}
 
 // The setup program writes the same container as install.dat beside the
 // entries meanwhile: an entry of that name is refused like one that names
@@ -170,10 +161,6 @@ void UnpackContainer(const PayloadInFile& container, const std::string& target_d
     std::string prefix = NamePrefix(target_dir);
     UnpackEntries(reader, prefix, prefix + kContainerFileName, progress);
   });
-}
-
-void UnpackContainer(const std::string& container_path, const std::string& target_dir) {
-  UnpackContainer(container_path, target_dir, nullptr);
 }
 
 void UnpackWholeContainer(File& file, const ContainerRange& range, const std::string& target_dir,

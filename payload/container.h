@@ -12,42 +12,36 @@
 
 namespace kelvo {
 
-// Unpacks every entry of the container file `container_path` into
-// `target_dir`, creating the directory with its parents when missing. Each
-// entry is written to a temporary file beside its target and takes the
-// target's name only when whole, so no file is ever left half written under
-// an entry's name; a link with that name is replaced, never written
-// through. An entry that would replace the container itself or the running
-// program is refused. The first error ends the unpacking and is raised as
-// an Exception with the message the user sees (lack of memory as "Out of
-// memory"); entries placed before it stay.
-void UnpackContainer(const std::string& container_path, const std::string& target_dir);
-
 // Observer of the unpacking's progress, for the container tool and the
 // setup program. Called on the unpacking's thread.
 struct UnpackProgress : ContainerProgress {
-  // The entry's data is whole in its file, identified by `file` while the
-  // unpacking still has it open; EntryPlaced follows.
-  virtual void EntryWhole(const FileIdentity& /*file*/) {}
   // The entry's file has just taken its real name `path`, whole (it was
-  // written beside it under a temporary name), and is no longer open here.
-  virtual void EntryPlaced(const std::string& /*path*/) {}
+  // written beside it under a temporary name), and is no longer open here;
+  // `file` is its identity there, taken while the unpacking still had it open.
+  virtual void EntryPlaced(const std::string& /*path*/, const FileIdentity& /*file*/) {}
   // Bytes of the container consumed so far, after each piece.
   virtual void ContainerConsumed(int64_t /*bytes*/) {}
   // Asked once per piece; true ends the unpacking like an error and
   // removes the unfinished entry's file.
   virtual bool StopRequested() { return false; }
 };
-void UnpackContainer(const std::string& container_path, const std::string& target_dir,
-                     UnpackProgress* progress);
 
-// The same from a container held whole in memory (the mapped payload), so
-// that unpacking need not wait for the container file to be written.
-void UnpackContainer(const PayloadView& container, const std::string& target_dir,
-                     UnpackProgress* progress);
-// The same from where the container lies in a file (the payload in the
-// program's own file), read apart from whoever writes install.dat.
+// The setup program's unpacking: every entry of the container where it lies
+// in a file (the payload in the program's own file, read apart from whoever
+// writes install.dat) into `target_dir`, creating the directory with its
+// parents when missing. Each entry is written to a temporary file beside
+// its target and takes the target's name only when whole, so no file is
+// ever left half written under an entry's name; a link with that name is
+// replaced, never written through. An entry that would replace the
+// container file beside the entries (install.dat) or the running program is
+// refused. The first error ends the unpacking and is raised as an Exception
+// with the message the user sees (lack of memory as "Out of memory");
+// entries placed before it stay.
 void UnpackContainer(const PayloadInFile& container, const std::string& target_dir,
+                     UnpackProgress* progress);
+// The same from a container held whole in memory (the mapped payload, where
+// it cannot be found in the program's file).
+void UnpackContainer(const PayloadView& container, const std::string& target_dir,
                      UnpackProgress* progress);
 
 // The container tool's unpacking of the container in `range` of `file` (a

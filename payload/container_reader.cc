@@ -172,19 +172,13 @@ ContainerReader::ContainerReader(File& file, int64_t offset, int64_t size)
 
 int64_t ContainerReader::Position() { return container_.Position(); }
 
-void ContainerReader::ReadExact(void* buffer, size_t count) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  while (count > 0) {
-    size_t done = container_.Read(bytes, count);
-    if (done == 0) throw EReadError(kStreamReadError);
-    bytes += done;
-    count -= done;
-  }
+void ContainerReader::ReadField(void* buffer, size_t count) {
+  if (!ReadExact(container_, buffer, count)) throw EReadError(kStreamReadError);
 }
 
 int32_t ContainerReader::ReadInt32() {
   unsigned char b[4];
-  ReadExact(b, sizeof b);
+  ReadField(b, sizeof b);
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
@@ -198,7 +192,7 @@ EntryHeader ContainerReader::ReadEntryHeader() {
     throw Exception(FormatText(kInvalidNameLength, {std::to_string(name_length)}));
   if (size_ >= 0 && name_length > size_ - Position()) throw EReadError(kStreamReadError);
   entry.name.resize(static_cast<size_t>(name_length));
-  ReadExact(entry.name.data(), entry.name.size());
+  ReadField(entry.name.data(), entry.name.size());
   entry.size = ReadInt32();
   if (entry.size < 0)
     throw Exception(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));

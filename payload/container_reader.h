@@ -64,7 +64,8 @@ class ContainerReader {
 
  private:
   int32_t ReadInt32();
-  void ReadExact(void* buffer, size_t count);
+  // Raises "Stream read error" when the container ends first.
+  void ReadField(void* buffer, size_t count);
 
   std::unique_ptr<ContainerInput> input_source_;
   ContainerInput& container_;

@@ -107,7 +107,7 @@ void PackEntry(File& output, const PackInput& input, int32_t size, PackProgress*
   if (progress) progress->EntryStarted(input.entry_name, size);
   File file = File::OpenRegular(input.path);
   auto read = [&](unsigned char* buffer, size_t count) {
-    if (!file.ReadExact(buffer, count))
+    if (!ReadExact(file, buffer, count))
       throw Exception(FormatText(kInputShrank, {FullPathName(input.path), std::to_string(size)}));
   };
   auto write = [&](const unsigned char* data, size_t count) { output.WriteAll(data, count); };

@@ -9,7 +9,8 @@
 
 #include "base/exception.h"
 #include "base/messages.h"
-#include "payload/worker_thread.h"
+#include "base/semaphore.h"
+#include "base/worker_thread.h"
 
 namespace kelvo {
 namespace {

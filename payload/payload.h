@@ -46,11 +46,12 @@ struct WriteProgress {
 // Writes `payload` whole to `container_path` in pieces, replacing an
 // existing file, so that `progress` sees it advance and can stop it. Raises
 // EFCreateError, or EWriteError when a write falls short (what was written
-// stays); a stopped writing removes its unfinished file and raises EAbort.
+// stays); a stopped writing removes its unfinished file and raises
+// Exception (kOperationAborted).
 void WritePayloadContainer(const PayloadView& payload, const std::string& container_path,
                            WriteProgress& progress);
-// The same, read from where the payload lies in a file. Raises EFOpenError,
-// or EReadError when the file ends early.
+// The same, read from where the payload lies in a file. Raises Exception
+// when it cannot be opened, EReadError when the file ends early.
 void WritePayloadContainer(const PayloadInFile& payload, const std::string& container_path,
                            WriteProgress& progress);
 

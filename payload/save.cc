@@ -22,7 +22,7 @@ void WriteInPieces(size_t size, ReadPiece read_piece, const std::string& contain
   for (size_t done = 0; done < size;) {
     if (progress.StopRequested()) {
       file.Discard();
-      throw EAbort(kOperationAborted);
+      throw Exception(kOperationAborted);
     }
     size_t count = std::min(kPieceSize, size - done);
     file.WriteAll(read_piece(done, count), count);
@@ -49,7 +49,7 @@ void WritePayloadContainer(const PayloadInFile& payload, const std::string& cont
   WriteInPieces(
       static_cast<size_t>(payload.size),
       [&](size_t, size_t count) {
-        if (!source.ReadExact(piece.data(), count)) throw EReadError(kStreamReadError);
+        if (!ReadExact(source, piece.data(), count)) throw EReadError(kStreamReadError);
         return piece.data();
       },
       container_path, progress);

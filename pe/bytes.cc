@@ -5,7 +5,7 @@
 namespace kelvo {
 
 bool ReadAt(File& file, int64_t offset, void* buffer, size_t count) {
-  return file.Seek(offset, SeekOrigin::kBegin) == offset && file.ReadExact(buffer, count);
+  return file.Seek(offset, SeekOrigin::kBegin) == offset && ReadExact(file, buffer, count);
 }
 
 }  // namespace kelvo

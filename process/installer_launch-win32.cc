@@ -58,11 +58,6 @@ void EnterShellApartment() {
 
 }  // namespace
 
-void ShellRunElevated(const std::string& file_name, const std::string& parameters,
-                      HWND owner_window) {
-  CarryOutLaunch(ElevationPlan(parameters), file_name, owner_window);
-}
-
 void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window) {
   HWND owner = plan.with_owner_window ? owner_window : nullptr;
   EnterShellApartment();

@@ -9,12 +9,7 @@
 
 namespace kelvo {
 
-// Starts `file_name` with the shell verb "runas" (ElevationPlan), the
-// request owned by `owner_window`. Raises EOSError on failure.
-void ShellRunElevated(const std::string& file_name, const std::string& parameters,
-                      HWND owner_window);
-
-// Starts `file_name` as `plan` says. Raises EOSError when the start fails.
+// Starts `file_name` as `plan` says. Raises Exception when the start fails.
 void CarryOutLaunch(const LaunchPlan& plan, const std::string& file_name, HWND owner_window);
 
 // PlanInstallerLaunch for the current user, carried out.

@@ -8,10 +8,6 @@ constexpr int kShow = 5;        // SW_SHOW
 
 }  // namespace
 
-LaunchPlan ElevationPlan(const std::string& parameters) {
-  return {kElevationVerb, parameters, true, kShowNormal};
-}
-
 LaunchPlan PlanInstallerLaunch(bool is_administrator, const std::string& parameters) {
   if (is_administrator) return {kOpenVerb, parameters, true, kShow};
   return {kElevationVerb, "", false, kShowNormal};

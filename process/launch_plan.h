@@ -19,9 +19,6 @@ struct LaunchPlan {
   bool RequestsElevation() const { return verb == kElevationVerb; }
 };
 
-// The elevation request: `parameters`, the owner window, shown normally.
-LaunchPlan ElevationPlan(const std::string& parameters);
-
 // An administrator starts the installer directly, with `parameters` and
 // the setup window as owner. Anyone else asks for elevation, and then the
 // installer gets no parameters and the request no owner window.

@@ -9,8 +9,10 @@
 // with the same what() text. The setup program meets those only as
 // std::exception or catch (...), so it behaves as before. A program that
 // catches std::length_error, std::logic_error or std::out_of_range by name
-// must not link this file. Should the link ever need another thrower of
-// libstdc++'s set, it reports a second definition of these names.
+// must not link this file: the test stub_catches fails when code the setup
+// program links refers to one of those types. Should the link ever need
+// another thrower of libstdc++'s set, it reports a second definition of
+// these names.
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>

@@ -52,14 +52,14 @@ class InstallerKeeper : public UnpackProgress {
     if (hold_ && IsInstaller(target_dir_ + name)) hold_.reset();
   }
   void EntryBytesDone(int64_t) override {}
-  void EntryWhole(const FileIdentity& file) override { written_ = file; }
-  void EntryPlaced(const std::string& path) override {
+  void EntryPlaced(const std::string& path, const FileIdentity& written) override {
     if (!IsInstaller(path)) return;
     auto hold = std::make_unique<File>(File::OpenDenyWrite(path));
     // Between the unpacking's letting go of the file and this hold another
     // program could have put a file of its own under the name: hold only
     // the file that was written.
-    if (hold->Identity() != written_) throw Exception(FormatText(kInstallerReplaced, {path}));
+    if (!SameFile(hold->Identity(), written))
+      throw Exception(FormatText(kInstallerReplaced, {path}));
     hold_ = std::move(hold);
   }
   void ContainerConsumed(int64_t bytes) override { consumed_ = bytes; }
@@ -75,7 +75,6 @@ class InstallerKeeper : public UnpackProgress {
   std::string installer_path_;
   const std::atomic<bool>& stop_;
   std::atomic<int64_t>& consumed_;
-  FileIdentity written_;
   std::unique_ptr<File> hold_;  // the unpacking's thread sets it; it goes after the join
 };
 

@@ -34,7 +34,7 @@ class Extraction {
   // and `installer_path` is held once unpacked. Both jobs first wait a
   // few seconds for the processes `ending_copies` (running copies of the
   // files they write, asked to end) to be gone. Each job posts its message
-  // to `notify` when it has ended. Raises EOSError when no thread can be
+  // to `notify` when it has ended. Raises Exception when no thread can be
   // started.
   Extraction(const PayloadView& payload, const std::string& program_path,
              const std::string& container_path, const std::string& target_dir,

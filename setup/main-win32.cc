@@ -52,6 +52,7 @@ void RunSetup() noexcept {
     application.CreateMainForm(window);
     application.Run();
   } catch (...) {
+    // The application that would show it went with the try block: end quietly.
   }
 }
 

@@ -38,8 +38,7 @@ constexpr char kCancelName[] = "cancel";
 constexpr char kCopiedText[] =
     "Already copy md5 checksum to Clipboard,You can use Ctrl+V to Paste it anywhere.";
 
-constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197,
-                                284,               kWindowColor,  11,
+constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, kWindowColor,
                                 KELVO_IDI_APPLICATION};
 
 // The bitmap resource of a picture drawn for `percent` (100 to 200).
@@ -89,6 +88,8 @@ Extent SetupWindow::ClientExtent(int dpi) const {
   SetupLayout layout = SetupLayoutForDpi(dpi);
   return buttons_shown_ ? layout.ready_client : layout.working_client;
 }
+
+int SetupWindow::FontHeight(int dpi) const { return SetupLayoutForDpi(dpi).font_height; }
 
 void SetupWindow::LayOut() {
   SetupLayout layout = SetupLayoutForDpi(Dpi());

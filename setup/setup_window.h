@@ -49,6 +49,7 @@ class SetupWindow : public Form {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   COLORREF ControlTextColor(HWND control) const override;
   Extent ClientExtent(int dpi) const override;
+  int FontHeight(int dpi) const override;
   void LayOut() override;
   HWND DefaultButton() const override;
 

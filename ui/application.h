@@ -15,7 +15,7 @@ namespace kelvo {
 class Application : public FormHost {
  public:
   // Creates the application window, which carries `title` for the task bar
-  // and as the caption of every message box. Raises EOSError.
+  // and as the caption of every message box. Raises Exception.
   // `icon_id`: the program's icon resource, shown for it in the task bar.
   Application(std::string title, int icon_id);
   Application(const Application&) = delete;

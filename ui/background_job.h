@@ -7,60 +7,39 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <utility>
 
-#include "base/handle-win32.h"
+#include "base/worker_thread.h"
 
 namespace kelvo {
-
-// One thread that runs `work` and then posts `done_message` to `notify`.
-// The destructor waits for the thread.
-class WorkerThread {
- public:
-  // Raises EOSError when no thread can be started.
-  WorkerThread(std::function<void()> work, HWND notify, UINT done_message);
-  ~WorkerThread() { Wait(); }
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-
-  void Wait();
-
- private:
-  static DWORD WINAPI Main(void* self);
-
-  std::function<void()> work_;
-  HWND notify_;
-  UINT done_message_;
-  KernelHandle thread_;
-};
 
 template <class Result>
 class BackgroundJob {
  public:
+  // Raises Exception when no thread can be started.
   BackgroundJob(std::function<Result()> work, HWND notify, UINT done_message)
-      : work_(std::move(work)), thread_([this] { Run(); }, notify, done_message) {}
+      : work_(std::move(work)), thread_([this, notify, done_message] {
+          DoneNotice notice{notify, done_message};
+          result_ = work_();
+        }) {}
 
   // Waits for the work to end; its result, or its exception raised here.
   Result Take() {
-    thread_.Wait();
-    if (error_) std::rethrow_exception(error_);
+    thread_.Join();
     return std::move(result_);
   }
 
  private:
-  void Run() {
-    try {
-      result_ = work_();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-  }
+  // Posted as the work ends, also when it raises.
+  struct DoneNotice {
+    HWND notify;
+    UINT message;
+    ~DoneNotice() { ::PostMessageW(notify, message, 0, 0); }
+  };
 
   std::function<Result()> work_;
   Result result_{};
-  std::exception_ptr error_;
   WorkerThread thread_;  // last: started after the fields, joined before they go
 };
 

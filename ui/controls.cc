@@ -105,10 +105,6 @@ int ProgressBar::Position() const {
   return static_cast<int>(::SendMessageW(window_, PBM_GETPOS, 0, 0));
 }
 
-int ProgressBar::Maximum() const {
-  return static_cast<int>(::SendMessageW(window_, PBM_GETRANGE, FALSE, 0));
-}
-
 void ProgressBar::SetPosition(int position) {
   ::SendMessageW(window_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }

@@ -14,7 +14,7 @@ namespace kelvo {
 
 // Loads the common controls from System32 (they are not among the system's
 // known DLLs, so a copy beside the program must never be taken) and
-// registers the progress bar and tooltip classes. Raises EOSError.
+// registers the progress bar and tooltip classes. Raises Exception.
 void LoadCommonControls();
 
 // A "STATIC" text. Word-wrapped and clipped inside fixed bounds, or, when
@@ -55,7 +55,6 @@ class ProgressBar {
  public:
   ProgressBar(HWND parent, int id, int maximum, int step);
   int Position() const;
-  int Maximum() const;
   void SetPosition(int position);
   // Keeps the bar along the bottom edge of its parent, full width.
   void AlignBottom(int client_width, int client_height);

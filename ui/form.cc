@@ -150,7 +150,7 @@ void Form::FitToClient() {
 
 void Form::ApplyDpi(int dpi) {
   dpi_ = dpi;
-  font_ = CreateFormFont(ScaleForDpi(layout_.font_height, dpi));
+  font_ = CreateFormFont(FontHeight(dpi));
 }
 
 // Moved to a monitor of another scale: the system suggests bounds that keep

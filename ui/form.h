@@ -36,7 +36,6 @@ struct FormLayout {
   const char* caption;
   int left, top;    // outer top-left corner
   COLORREF color;   // background
-  int font_height;  // character height
   int icon_id;      // the window's icon resource
 };
 
@@ -69,6 +68,8 @@ class Form {
   // The client area the form wants at `dpi`; FitToClient() sizes the
   // window to it.
   virtual Extent ClientExtent(int dpi) const = 0;
+  // The character height of the form's font at `dpi`.
+  virtual int FontHeight(int dpi) const = 0;
   // Places the components for the form's DPI (Dpi(), FormFont() are set).
   virtual void LayOut() = 0;
   // The button Enter presses when the focus is on no button; none by default.

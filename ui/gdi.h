@@ -70,7 +70,7 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 // Registers a window class of ours unless it is registered already;
-// raises EOSError on failure.
+// raises Exception on failure.
 void RegisterObjectWindowClass(const wchar_t* class_name, WNDPROC procedure, HICON icon);
 
 }  // namespace kelvo

@@ -71,8 +71,8 @@ TEST(FileMd5PosixTest, ReadFailureRaisesAndClosesTheFile) {
   }
   try {
     FileMD5Hex(dir.Root().string());
-    ADD_FAILURE() << "no EFOpenError";
-  } catch (const EFOpenError& error) {
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
     EXPECT_EQ(error.Message(), FormatText(kNotRegularFile, {dir.Root().string(), "a directory"}));
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);

@@ -43,10 +43,10 @@ class WorkingDirectory {
 std::string OpenErrorOf(const std::string& file_name) {
   try {
     FileMD5Hex(file_name);
-  } catch (const EFOpenError& error) {
+  } catch (const Exception& error) {
     return error.Message();
   }
-  ADD_FAILURE() << "no EFOpenError for " << file_name;
+  ADD_FAILURE() << "no error for " << file_name;
   return "";
 }
 

@@ -39,10 +39,10 @@ std::string SystemReason(DWORD code) {
 std::string OpenErrorOf(const std::string& path) {
   try {
     FileMD5Hex(path);
-  } catch (const EFOpenError& error) {
+  } catch (const Exception& error) {
     return error.Message();
   }
-  ADD_FAILURE() << "no EFOpenError for " << path;
+  ADD_FAILURE() << "no error for " << path;
   return "";
 }
 

@@ -2,6 +2,7 @@
 // finished, or the message of the error that ended it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "base/exception.h"
@@ -22,6 +23,15 @@ UnpackResult Unpacked(const Args&... args) {
   } catch (const Exception& error) {
     return {false, error.Message()};
   }
+}
+
+// The container file `path` unpacked as the setup program unpacks its
+// payload, the whole file being the container.
+inline UnpackResult UnpackedFile(const std::string& path, const std::string& target_dir,
+                                 UnpackProgress* progress = nullptr) {
+  std::error_code missing;
+  auto size = static_cast<int64_t>(std::filesystem::file_size(path, missing));
+  return Unpacked(PayloadInFile{path, 0, missing ? 0 : size}, target_dir, progress);
 }
 
 }  // namespace kelvo

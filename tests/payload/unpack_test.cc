@@ -31,7 +31,7 @@ class UnpackTest : public ::testing::Test {
  protected:
   UnpackResult Unpack(const std::string& container) {
     WriteFileBytes(ContainerPath(), container);
-    return Unpacked(ContainerPath(), Target());
+    return UnpackedFile(ContainerPath(), Target());
   }
   std::string ContainerPath() const { return source_.Path("install.dat"); }
   std::string Target() const { return target_.Dir(); }
@@ -107,7 +107,7 @@ TEST_F(UnpackTest, BackslashNamesASubdirectory) {
 TEST_F(UnpackTest, MissingTargetDirectoryIsCreatedWithItsParents) {
   std::string target = target_.Path("a") + "/b/c";  // no trailing separator
   WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f.txt", "x").Bytes());
-  ExpectFinished(Unpacked(ContainerPath(), target));
+  ExpectFinished(UnpackedFile(ContainerPath(), target));
   EXPECT_EQ(ReadFileBytes(target + "/f.txt"), "x");
 }
 
@@ -115,7 +115,7 @@ TEST_F(UnpackTest, NoEntriesWritesNothingButCreatesTheTarget) {
   for (int32_t count : {0, -1, INT32_MIN}) {
     std::string target = target_.Path("t" + std::to_string(count));
     WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("f", "x").Count(count).Bytes());
-    ExpectFinished(Unpacked(ContainerPath(), target));
+    ExpectFinished(UnpackedFile(ContainerPath(), target));
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_TRUE(std::filesystem::is_empty(target));
   }
@@ -166,7 +166,7 @@ TEST_F(UnpackTest, DamagedEntryEndsTheUnpacking) {
     ContainerBuilder container;
     container.Entry("before.txt", "kept").Raw(damage.bytes, 1).Entry("after.txt", "never");
     WriteFileBytes(ContainerPath(), container.Bytes());
-    ExpectFailed(Unpacked(ContainerPath(), target.Dir()), damage.message);
+    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()), damage.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
     // No partial file under the entry's name, and no temporary left.
     EXPECT_EQ(target.Names(), std::vector<std::string>{"before.txt"});
@@ -193,7 +193,7 @@ TEST_F(UnpackTest, DamagedHeaderIsRefusedBeforeAnyFileIsCreated) {
     SCOPED_TRACE(c.label);
     ScratchDir target;
     WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("before.txt", "kept").Raw(c.bytes, 1).Bytes());
-    ExpectFailed(Unpacked(ContainerPath(), target.Dir()), c.message);
+    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()), c.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
     EXPECT_FALSE(std::filesystem::exists(target.Path("bad.txt")));
   }
@@ -252,7 +252,7 @@ TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
     std::filesystem::create_directory(target.Path("sub"));
     WriteFileBytes(ContainerPath(),
                    ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
-    ExpectFailed(Unpacked(ContainerPath(), target.Dir()),
+    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
                  FormatText(kEntryNameRefused, {c.name, c.reason}));
     EXPECT_EQ(target.Names(), (std::vector<std::string>{"first.txt", "sub"}));
     EXPECT_FALSE(IsSafeEntryName(c.name));
@@ -277,7 +277,7 @@ TEST_F(UnpackTest, NamesWithANulByteAreRefused) {
     std::filesystem::create_directory(target.Path("sub"));
     WriteFileBytes(ContainerPath(),
                    ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
-    ExpectFailed(Unpacked(ContainerPath(), target.Dir()),
+    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
                  "Entry name \"" + c.shown + "\" is absolute, leaves the target directory or holds a NUL byte");
     EXPECT_EQ(ReadFileBytes(target.Path("first.txt")), "1");
     std::vector<std::string> names;
@@ -304,12 +304,12 @@ TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
 }
 
 TEST_F(UnpackTest, MissingContainerOrTargetIsReported) {
-  UnpackResult missing = Unpacked(source_.Path("nothing.dat"), Target());
+  UnpackResult missing = UnpackedFile(source_.Path("nothing.dat"), Target());
   EXPECT_FALSE(missing.finished);
   EXPECT_EQ(missing.error.rfind("Cannot open file \"" + source_.Path("nothing.dat") + "\". ", 0), 0u)
       << missing.error;
   EXPECT_NE(missing.error.back(), '.');
-  ExpectFailed(Unpacked(ContainerPath(), ""), kUnableToCreateDirectory);
+  ExpectFailed(UnpackedFile(ContainerPath(), ""), kUnableToCreateDirectory);
 }
 
 // Counts the pieces of a container file's writing, and stops it after
@@ -359,10 +359,10 @@ struct RecordingProgress : UnpackProgress {
     ++pieces;
     written += count;
   }
-  void EntryWhole(const FileIdentity& file) override { whole = file; }
-  void EntryPlaced(const std::string& path) override {
+  void EntryPlaced(const std::string& path, const FileIdentity& file) override {
     events.push_back("placed " + path);
-    placed_identity = File::OpenDenyWrite(path).Identity();
+    reported = file;
+    placed = File::OpenDenyWrite(path).Identity();
   }
   void ContainerConsumed(int64_t bytes) override {
     EXPECT_GE(bytes, consumed);  // never backwards
@@ -374,7 +374,7 @@ struct RecordingProgress : UnpackProgress {
   int pieces = 0;
   int64_t written = 0, consumed = 0;
   std::vector<std::string> events;
-  FileIdentity whole, placed_identity;
+  FileIdentity reported, placed;
 };
 
 TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
@@ -399,7 +399,7 @@ TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
                                        "placed " + prefix + "text.txt"};
   EXPECT_EQ(progress.events, expected);
   // The identity reported while the file was open is the placed file's.
-  EXPECT_EQ(progress.whole, progress.placed_identity);
+  EXPECT_TRUE(SameFile(progress.reported, progress.placed));
 }
 
 TEST_F(UnpackTest, MemoryContainerDamageIsReportedAsFromAFile) {
@@ -464,8 +464,12 @@ TEST(WritePayloadContainerTest, StoppedWritingRemovesItsUnfinishedFile) {
   std::string path = dir.Path("install.dat");
   std::string payload = RandomBytes(1 << 20, 7);
   RecordingWrite progress(1);
-  EXPECT_THROW(WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress),
-               EAbort);
+  try {
+    WritePayloadContainer(PayloadView{payload.data(), payload.size()}, path, progress);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), kOperationAborted);
+  }
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -1,5 +1,5 @@
-// Files that another process holds open: every file of the unpacker is
-// opened without sharing, so nothing is read or replaced then.
+// Files that another process holds open: the container is read with writes
+// denied and no entry file is shared, so nothing is read or replaced then.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(UnpackWin32Test, ContainerHeldOpenElsewhereWritesNothing) {
   WriteFileBytes(container, ContainerBuilder().Entry("a.txt", "a").Bytes());
   FileHandle holder = HoldOpen(container);
   ASSERT_TRUE(holder);
-  UnpackResult result = Unpacked(container, target.Dir());
+  UnpackResult result = UnpackedFile(container, target.Dir());
   EXPECT_FALSE(result.finished);
   EXPECT_EQ(result.error, FormatText(kCannotOpenFile, {container,
                                                        TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
@@ -48,7 +48,7 @@ TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
   {
     FileHandle holder = HoldOpen(target.Path("held.txt"));
     ASSERT_TRUE(holder);
-    UnpackResult result = Unpacked(container, target.Dir());
+    UnpackResult result = UnpackedFile(container, target.Dir());
     EXPECT_FALSE(result.finished);
     // The entry is written beside it and cannot take its place.
     EXPECT_EQ(result.error.rfind("Cannot replace file \"" + target.Path("held.txt") + "\". ", 0), 0u)
@@ -74,7 +74,7 @@ TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
     FAIL() << "read-only files are writable here (Wine run by root with CAP_DAC_OVERRIDE: "
               "run it as scripts/test-all does, under setpriv without that capability)";
   }
-  UnpackResult result = Unpacked(container, target.Dir());
+  UnpackResult result = UnpackedFile(container, target.Dir());
   ::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(result.finished);
   EXPECT_EQ(result.error.rfind("Cannot create file \"" + target.Path("ro.txt") + "\". ", 0), 0u)

@@ -28,6 +28,12 @@ using testing::ScratchDir;
 using Launch = void (*)(const std::string& file_name, const std::string& parameters,
                         HWND owner_window);
 
+// The launch a standard user gets: the elevation request.
+void LaunchAsStandardUser(const std::string& file_name, const std::string& parameters,
+                          HWND owner_window) {
+  CarryOutLaunch(PlanInstallerLaunch(false, parameters), file_name, owner_window);
+}
+
 TEST(IsAdministratorTest, HoldsUnderWine) {
   // Wine reports every user as a member of the Administrators group.
   EXPECT_TRUE(IsAdministrator());
@@ -94,7 +100,6 @@ TEST_F(LaunchTest, ParametersReachTheProgramIntact) {
   const LaunchCase cases[] = {
       {"LaunchInstaller", LaunchInstaller, "with space \"q\""},
       {"LaunchInstaller", LaunchInstaller, ""},
-      {"ShellRunElevated", ShellRunElevated, "with space \"q\""},
       {"LaunchInstaller", LaunchInstaller, "/S /D=C:\\\xC5\x81ukasz \xE6\x97\xA5\xE6\x9C\xAC"},
   };
   for (const LaunchCase& c : cases) {
@@ -111,7 +116,7 @@ TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
   const std::string text = TrimmedSystemText(ERROR_FILE_NOT_FOUND);
   ASSERT_NE(text, "");
   const std::pair<const char*, Launch> launches[] = {
-      {"ShellRunElevated", ShellRunElevated},
+      {"standard user", LaunchAsStandardUser},
       {"LaunchInstaller", LaunchInstaller},
   };
   for (const auto& [name, launch] : launches) {
@@ -121,8 +126,7 @@ TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
     try {
       launch(scratch_.Path("missing.exe"), "", nullptr);
       ADD_FAILURE() << "no error raised";
-    } catch (const EOSError& error) {
-      EXPECT_EQ(error.Code(), 2u);
+    } catch (const Exception& error) {
       EXPECT_EQ(error.Message(), "System Error.  Code: 2.\r\n" + text);
     }
   }

@@ -95,7 +95,7 @@ Bytes DecodeAsContainer(const Bytes& stream, size_t size) {
   int32(static_cast<uint32_t>(size));
   bytes.append(stream.begin(), stream.end());
   WriteFileBytes(dir.Path("c.dat"), bytes);
-  File file = File::OpenExclusive(dir.Path("c.dat"));
+  File file = File::OpenDenyWrite(dir.Path("c.dat"));
   ContainerReader reader(file);
   EXPECT_EQ(reader.ReadEntryCount(), 1);
   EntryHeader header = reader.ReadEntryHeader();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/exception.h"
-#include "payload/worker_thread.h"
+#include "base/semaphore.h"
 
 namespace kelvo {
 namespace {

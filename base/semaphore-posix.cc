@@ -1,38 +1,10 @@
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
-#include "base/exception.h"
-#include "payload/worker_thread.h"
+#include "base/semaphore.h"
 
 namespace kelvo {
-
-struct WorkerThread::Handle {
-  std::thread thread;
-};
-
-WorkerThread::WorkerThread(std::function<void()> task) : task_(std::move(task)) {
-  try {
-    handle_ = std::make_unique<Handle>(Handle{std::thread([this] {
-      try {
-        task_();
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-    })});
-  } catch (const std::system_error& error) {
-    throw Exception(std::string("Cannot start a thread: ") + error.what());
-  }
-}
-
-WorkerThread::~WorkerThread() {
-  if (!joined_) WaitForEnd();
-}
-
-void WorkerThread::WaitForEnd() {
-  if (handle_->thread.joinable()) handle_->thread.join();
-}
 
 struct Semaphore::Handle {
   std::mutex mutex;
