@@ -124,6 +124,33 @@ for program in stub.exe plain64.exe; do
   check "unpack $program writes nothing" test -z "$(ls "none-$program")"
 done
 
+## A stub whose section table Windows' loader refuses: ".eh_frame" moved
+## onto the resources' place. wrap refuses it (leaving an earlier output as
+## it was) and so does verify, naming the section and the rule.
+cp "$stub" overlapping.exe
+python3 - overlapping.exe <<'PY'
+import struct, sys
+path = sys.argv[1]; d = bytearray(open(path, "rb").read())
+pe = struct.unpack_from("<I", d, 0x3c)[0]
+table = pe + 24 + struct.unpack_from("<H", d, pe + 20)[0]
+for header in range(table, table + 40 * struct.unpack_from("<H", d, pe + 6)[0], 40):
+    if d[header:header + 8].rstrip(b"\0") == b".eh_fram":
+        struct.pack_into("<I", d, header + 12, 0x31000)
+open(path, "wb").write(d)
+PY
+# Which of the two is told first depends on the stub's layout.
+moved='section "\.eh_fram" \(0x31000 to 0x[0-9a-f]+\)'
+other='section "[^"]+" \(0x[0-9a-f]+ to 0x[0-9a-f]+\)'
+overlap="\"[^\"]*overlapping.exe\" is not a program Windows can load: "
+overlap+="($moved overlaps $other|$other overlaps $moved) in memory"
+echo "an earlier setup program" >earlier.exe
+both "wrap of a stub whose sections overlap" 1 wrap overlapping.exe "$installer" earlier.exe
+both_say "... names the sections and the rule" "$overlap"
+check "... leaves the earlier output as it was" test "$(cat earlier.exe)" = "an earlier setup program"
+check "... and no temporary file" test -z "$(ls | grep -E '\.(part|container)[0-9]+$')"
+both "verify of a stub whose sections overlap" 1 verify overlapping.exe
+both_say "... names the sections and the rule" "$overlap"
+
 ## verify and the signature.
 for program in setup32.exe setup64.exe; do
   both "verify of the unsigned $program" 0 verify $program
