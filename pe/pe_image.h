@@ -40,6 +40,8 @@ inline constexpr int kResourceDirectory = 2;
 inline constexpr int kSecurityDirectory = 4;
 inline constexpr int kBaseRelocationDirectory = 5;
 inline constexpr uint32_t kInitializedDataSection = 0x00000040;
+inline constexpr uint32_t kReadableSection = 0x40000000;
+inline constexpr uint32_t kReadOnlyDataSection = kInitializedDataSection | kReadableSection;
 
 class PeImage {
  public:
