@@ -137,8 +137,8 @@ void PeImage::CheckNoSectionsOverlap() const {
   }
 }
 
-// Without overlaps, a section out of order or after a gap starts past the
-// end of the one before it; the order is told first, as it is the cause.
+// Sections that do not overlap may still be out of order or leave gaps; the
+// order is told first, as a swapped pair leaves a gap too.
 void PeImage::CheckSectionOrder() const {
   for (size_t i = 1; i < sections_.size(); ++i)
     if (sections_[i].virtual_address < sections_[i - 1].virtual_address)
