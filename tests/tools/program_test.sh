@@ -4,9 +4,11 @@
 # and refuse a damaged payload, bytes after its last entry and a program
 # without one; verify tells the Authenticode signature (none, matching with
 # SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
-# bytes after the signature, a malformed certificate table). Each case runs
-# with the native tool and with the Windows tool under Wine: same exit
-# status, same output.
+# bytes after the signature, a malformed certificate table), and the
+# Windows tool does so without loading a crypt32.dll planted beside it; wrap
+# and verify refuse a stub whose sections overlap. Each case runs with the
+# native tool and with the Windows tool under Wine: same exit status, same
+# output.
 # usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -15,7 +17,8 @@ windows_tool=$(realpath "$2")
 build=$(realpath "$3")
 stub=$build/GlintframeSetup-nopayload.exe
 installer=$build/tools/demo-installer/GlintframeInst.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$installer"; do
+planted_dll=$build/tests/e2e/kelvo-planted-dll.dll  # records its loading
+for f in "$host_tool" "$windows_tool" "$stub" "$installer" "$planted_dll"; do
   [ -f "$f" ] || { echo "program_test: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
 for tool in openssl osslsigncode x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres; do
@@ -170,6 +173,17 @@ signed_line='signature: present, digest matches (SHA-256), signed by O=Kelvo tes
 both "verify of a signed program" 0 verify signed.exe
 check "... says the digest matches and who signed" test "$(head -1 native.out)" = "$signed_line"
 check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+
+# crypt32, which reads the signature on Windows, is no KnownDLL: the tool
+# loads it from System32, never a copy planted beside it. Wine is told to
+# take a crypt32.dll file before its own, as Windows would.
+mkdir planted && cp "$windows_tool" planted/kelvo-pack.exe && cp "$planted_dll" planted/crypt32.dll
+WINEDLLOVERRIDES="mscoree,mshtml=;crypt32=n,b" "$root/scripts/wine-run" planted/kelvo-pack.exe \
+  verify signed.exe 2>&1 | tr -d '\r' >planted.out
+check "verify beside a planted crypt32.dll exits 0" test "${PIPESTATUS[0]}" -eq 0
+check "... and tells the signature" test "$(head -1 planted.out)" = "$signed_line"
+# The marker takes the name the DLL was loaded by (CRYPT32.dll for an import).
+check "... without loading the planted crypt32.dll" test -z "$(ls planted | grep -i '\.loaded$')"
 
 sign sha1 setup32.exe sha1.exe
 sign sha1 signed.exe nested.exe -nest
