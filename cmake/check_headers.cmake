@@ -1,8 +1,42 @@
-# cmake "-DFILES=A;B" -DOBJDUMP=PATH -P check_headers.cmake
+# cmake "-DFILES=A;B" [-DREAD_ONLY_RESOURCES=C] -DOBJDUMP=PATH -P check_headers.cmake
 # Fails when one of the programs FILES lacks the headers of a current
 # Windows program: subsystem version 6.0, terminal-server aware
-# (DllCharacteristics 0x8000), large-address aware (Characteristics 0x20).
+# (DllCharacteristics 0x8000), large-address aware (Characteristics 0x20);
+# or when a program of READ_ONLY_RESOURCES (a setup program with its
+# payload) has a resource section other than read-only initialised data
+# (0x40000040): a writable one costs commit for all its pages at every start.
 cmake_minimum_required(VERSION 3.25)
+# The little-endian field of SIZE bytes at OFFSET (an expression) of FILE.
+function(file_field file offset size out)
+  math(EXPR offset "${offset}")
+  file(READ ${file} bytes OFFSET ${offset} LIMIT ${size} HEX)
+  string(REGEX REPLACE "(..)" "\\1;" bytes "${bytes}")
+  list(REVERSE bytes)
+  string(REPLACE ";" "" bytes "${bytes}")
+  math(EXPR value "0x${bytes}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+function(check_read_only_resources file)
+  file_field(${file} 60 4 pe)
+  file_field(${file} "${pe} + 6" 2 count)
+  file_field(${file} "${pe} + 20" 2 optional_size)
+  math(EXPR table "${pe} + 24 + ${optional_size}")
+  foreach(index RANGE 1 ${count})
+    math(EXPR header "${table} + 40 * (${index} - 1)")
+    file(READ ${file} name OFFSET ${header} LIMIT 8 HEX)
+    if(name STREQUAL "2e72737263000000")  # ".rsrc", padded with zeros
+      file_field(${file} "${header} + 36" 4 flags)
+      math(EXPR flags "${flags}" OUTPUT_FORMAT HEXADECIMAL)
+      if(NOT flags STREQUAL "0x40000040")
+        message(FATAL_ERROR "${file}: its .rsrc section has characteristics ${flags}, "
+                            "not 0x40000040 (read-only initialised data)")
+      endif()
+      message("${file}: .rsrc is read-only initialised data")
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${file} has no .rsrc section")
+endfunction()
 function(hex_field headers name out)
   # objdump writes "Characteristics 0x32e" but "DllCharacteristics 00008140".
   string(REGEX MATCH "\n${name}[ \t]+(0x)?([0-9a-fA-F]+)" found "${headers}")
@@ -33,4 +67,7 @@ foreach(file IN LISTS FILES)
     message(FATAL_ERROR "${file} is not marked large-address aware")
   endif()
   message("${file}: subsystem 6.0, terminal-server and large-address aware")
+endforeach()
+foreach(file IN LISTS READ_ONLY_RESOURCES)
+  check_read_only_resources(${file})
 endforeach()

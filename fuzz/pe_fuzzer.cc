@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the PE reader as the container tool meets a
 // file: `verify` on a setup program, `wrap` on a stub (headers, the checks
-// before a rewrite, the resource tree). Where wrapping is possible, a copy
-// with a payload is written; it must read back with the resources written,
-// pass `verify`, and wrapping it again with the same payload must give the
-// same bytes. Files live in a scratch directory; a copy that grows past a
-// bound far above any honest result aborts, which saves the input.
+// before a rewrite, the resource tree). Each input is wrapped as `wrap`
+// does it, over an output that exists already. A refusal must leave that
+// output as it was and no temporary behind; whatever is written must pass
+// `verify` (its payload whole, checksum and signature sound), hold the
+// stub's resources and the payload, and wrapping it again with the same
+// installer must give the same bytes. Files live in a scratch directory; a
+// copy that grows past a bound far above any honest result aborts, which
+// saves the input.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include "pe/resource_tree.h"
 #include "payload/container_writer.h"
 #include "tools/pack/verify.h"
+#include "tools/pack/wrap.h"
 #include "product_names.h"
 
 namespace {
@@ -38,8 +42,11 @@ constexpr rlim_t kMaxFileBytes = 64 << 20;
 
 struct Scratch {
   std::filesystem::path root;
-  std::string stub, copy, again, container;
+  std::string stub, copy, again, installer, container;
 };
+
+// What the output holds before a wrap that may be refused.
+constexpr char kEarlierOutput[] = "an earlier setup program";
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -58,7 +65,7 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A container as `wrap` packs it: one small installer.
+// A small installer, and the container `wrap` packs of it.
 const Scratch& TheScratch() {
   // Never destroyed, so that the clean-up at exit can still name it.
   static const Scratch& scratch = *[] {
@@ -74,11 +81,11 @@ const Scratch& TheScratch() {
     s.copy = (s.root / "copy.exe").string();
     s.again = (s.root / "again.exe").string();
     s.container = (s.root / "install.dat").string();
-    std::string installer = (s.root / "installer.exe").string();
+    s.installer = (s.root / "installer.exe").string();
     std::string program = "MZ installer";
     for (int i = 0; i < 200; ++i) program += std::to_string(i * i);
-    WriteBytes(installer, program.data(), program.size());
-    kelvo::PackContainer(s.container, {{installer, kelvo::kInstallerFileName}}, nullptr);
+    WriteBytes(s.installer, program.data(), program.size());
+    kelvo::PackContainer(s.container, {{s.installer, kelvo::kInstallerFileName}}, nullptr);
     // A file beyond the bound raises SIGXFSZ; abort so that the input is kept.
     rlimit limit{kMaxFileBytes, kMaxFileBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -86,13 +93,6 @@ const Scratch& TheScratch() {
     return made;
   }();
   return scratch;
-}
-
-kelvo::ResourceTree WithPayload(kelvo::ResourceTree tree, kelvo::File& container) {
-  tree.Put(kelvo::ResourceId::CompiledName(kelvo::kPayloadResourceType),
-           kelvo::ResourceId::CompiledName(kelvo::kPayloadResourceName), kelvo::kLanguageEnglishUS,
-           {0, kelvo::ResourceBytes::InFile(container, 0, static_cast<uint32_t>(container.Size()))});
-  return tree;
 }
 
 // Every resource with its bytes, in an order independent of the layout.
@@ -109,35 +109,47 @@ Flat Flatten(const kelvo::ResourceTree& tree) {
   return flat;
 }
 
-// Writes `source` with the payload into `output`; returns the tree written.
-kelvo::ResourceTree Wrap(const std::string& source, const std::string& output,
-                         kelvo::File& container) {
-  kelvo::File stub = kelvo::File::OpenDenyWrite(source);
-  kelvo::PeImage image = kelvo::PeImage::Read(stub);
-  kelvo::CheckResourcesReplaceable(image);
-  kelvo::ResourceTree tree = WithPayload(kelvo::ReadResourceTree(stub, image), container);
-  kelvo::File out = kelvo::File::Create(output);
-  kelvo::WriteWithResources(stub, image, tree, out);
-  for (auto& type : tree.types)  // the stub closes here: keep the bytes
-    for (auto& name : type.names)
-      for (auto& language : name.languages)
-        language.data.bytes = kelvo::ResourceBytes::Held(language.data.bytes.Load());
-  return tree;
+// The stub's resources with the container as the payload, as `wrap` puts it.
+Flat ExpectedResources(const Scratch& s) {
+  kelvo::File stub = kelvo::File::OpenDenyWrite(s.stub);
+  kelvo::File container = kelvo::File::OpenDenyWrite(s.container);
+  kelvo::ResourceTree tree = kelvo::ReadResourceTree(stub, kelvo::PeImage::Read(stub));
+  auto size = static_cast<uint32_t>(container.Size());
+  tree.Put(kelvo::ResourceId::CompiledName(kelvo::kPayloadResourceType),
+           kelvo::ResourceId::CompiledName(kelvo::kPayloadResourceName), kelvo::kLanguageEnglishUS,
+           {0, kelvo::ResourceBytes::InFile(container, 0, size)});
+  return Flatten(tree);
 }
 
-void CheckCopy(const Scratch& s, const kelvo::ResourceTree& written, kelvo::File& container) {
+void Wrap(const Scratch& s, const std::string& stub, const std::string& output) {
+  kelvo::WrapInstaller(stub, s.installer, output, nullptr);
+}
+
+void CheckNothingLost(const Scratch& s) {
+  Check(ReadBytes(s.copy) == kEarlierOutput, "a refused wrap changed the existing output");
+  for (const auto& entry : std::filesystem::directory_iterator(s.root)) {
+    std::string name = entry.path().filename().string();
+    Check(name.find(".part") == std::string::npos && name.find(".container") == std::string::npos,
+          "a refused wrap left a temporary file");
+  }
+}
+
+void CheckCopy(const Scratch& s) {
+  kelvo::VerifiedProgram verified = kelvo::VerifySetupProgram(s.copy);
+  Check(verified.entries.size() == 1, "verify finds no single entry in the copy's payload");
+  Check(verified.checksum_fault.empty(), "verify finds the copy's checksum wrong");
+  Check(verified.signature.sound, "verify finds the copy's signature unsound");
   {
     kelvo::File copy = kelvo::File::OpenDenyWrite(s.copy);
     kelvo::PeImage image = kelvo::PeImage::Read(copy);
     kelvo::CheckResourcesReplaceable(image);
-    Check(Flatten(kelvo::ReadResourceTree(copy, image)) == Flatten(written),
-          "the copy's resources differ from those written");
+    Check(Flatten(kelvo::ReadResourceTree(copy, image)) == ExpectedResources(s),
+          "the copy's resources are not the stub's with the payload");
     Check(kelvo::FilePeChecksum(copy, static_cast<int64_t>(image.ChecksumOffset())) ==
               image.Checksum(),
           "the copy's checksum does not match its bytes");
   }
-  Check(kelvo::VerifySetupProgram(s.copy).entries.size() == 1, "the copy's payload lost its entry");
-  Wrap(s.copy, s.again, container);
+  Wrap(s, s.copy, s.again);
   Check(ReadBytes(s.copy) == ReadBytes(s.again), "wrapping the copy again changed its bytes");
 }
 
@@ -150,17 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kelvo::VerifySetupProgram(s.stub);
   } catch (const kelvo::Exception&) {
   }
-  kelvo::File container = kelvo::File::OpenDenyWrite(s.container);
-  kelvo::ResourceTree written;
+  WriteBytes(s.copy, kEarlierOutput, sizeof kEarlierOutput - 1);
   try {
-    written = Wrap(s.stub, s.copy, container);
+    Wrap(s, s.stub, s.copy);
   } catch (const kelvo::Exception&) {
+    CheckNothingLost(s);
     return 0;  // refused with a message: what a hostile file should get
   }
   try {
-    CheckCopy(s, written, container);
+    CheckCopy(s);
   } catch (const kelvo::Exception& error) {
-    std::fprintf(stderr, "pe_fuzzer: the copy was refused: %s\n", error.Message().c_str());
+    std::fprintf(stderr, "pe_fuzzer: what wrap wrote does not pass verify: %s\n",
+                 error.Message().c_str());
     std::abort();
   }
   return 0;

@@ -23,6 +23,10 @@ namespace kelvo {
 // 2,094,638,761 did not start.) The limit stays about 135 MB below what ran
 // without it: the program's own needs grow with its code, and Windows places
 // its 32-bit system DLLs lower than Wine does.
+//
+// The programs are large-address aware, which gives a 32-bit process 4 GiB
+// on 64-bit Windows; the limit stays within the 2 GiB of 32-bit Windows,
+// where the setup program runs too.
 inline constexpr int64_t kMaxPayloadBytes = 1'900'000'000;
 
 }  // namespace kelvo

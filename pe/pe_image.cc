@@ -30,6 +30,7 @@ PeImage PeImage::Read(File& file) {
   if (image.file_size_ < 0) throw EBadImage("Cannot read " + image.QuotedPath());
   image.ReadHeaders(file);
   image.ReadSectionTable();
+  image.CheckSectionLayout();
   return image;
 }
 
@@ -72,6 +73,7 @@ void PeImage::ReadHeaders(File& file) {
 
   section_alignment_ = GetU32(optional + 32);
   file_alignment_ = GetU32(optional + 36);
+  image_size_ = GetU32(optional + 56);
   if (!IsPowerOfTwo(file_alignment_) || !IsPowerOfTwo(section_alignment_) ||
       section_alignment_ < file_alignment_)
     throw EBadImage(name + " has invalid section or file alignment");
@@ -99,6 +101,75 @@ void PeImage::ReadSectionTable() {
                       Hex(uint64_t{section.raw_offset} + section.raw_size) +
                       ", past the end of the file (" + Hex(file_size_) + ")");
   }
+}
+
+void PeImage::CheckSectionLayout() const {
+  CheckSectionAlignment();
+  CheckNoSectionsOverlap();
+  CheckSectionOrder();
+  CheckSizeOfImage();
+}
+
+void PeImage::CheckSectionAlignment() const {
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (sections_[i].virtual_address % section_alignment_ != 0)
+      throw Unloadable(Describe(i) + " does not start on a multiple of the section alignment (" +
+                       Hex(section_alignment_) + ")");
+}
+
+// Sorted by address, so that a section reaching into any later one reaches
+// into the next.
+void PeImage::CheckNoSectionsOverlap() const {
+  std::vector<size_t> by_address(sections_.size());
+  for (size_t i = 0; i < by_address.size(); ++i) by_address[i] = i;
+  std::stable_sort(by_address.begin(), by_address.end(), [this](size_t a, size_t b) {
+    return sections_[a].virtual_address < sections_[b].virtual_address;
+  });
+  std::string reaching = "the headers (0x0 to " + Hex(HeadersEnd()) + ")";
+  uint64_t reached = HeadersEnd();
+  for (size_t i : by_address) {
+    if (sections_[i].virtual_address < reached)
+      throw Unloadable(Describe(i) + " overlaps " + reaching + " in memory");
+    if (MappedEnd(sections_[i]) > reached) {
+      reaching = Describe(i);
+      reached = MappedEnd(sections_[i]);
+    }
+  }
+}
+
+// Sections that do not overlap may still be out of order or leave gaps; the
+// order is told first, as a swapped pair leaves a gap too.
+void PeImage::CheckSectionOrder() const {
+  for (size_t i = 1; i < sections_.size(); ++i)
+    if (sections_[i].virtual_address < sections_[i - 1].virtual_address)
+      throw Unloadable(Describe(i) + " comes after " + Describe(i - 1) +
+                       " in the section table: sections must be in ascending order of address");
+  for (size_t i = 1; i < sections_.size(); ++i)
+    if (sections_[i].virtual_address != MappedEnd(sections_[i - 1]))
+      throw Unloadable(Describe(i) + " does not start where " + Describe(i - 1) +
+                       " ends: sections must follow each other without a gap");
+}
+
+void PeImage::CheckSizeOfImage() const {
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (MappedEnd(sections_[i]) > image_size_)
+      throw Unloadable(Describe(i) + " ends past SizeOfImage (" + Hex(image_size_) + ")");
+}
+
+std::string PeImage::Describe(size_t index) const {
+  const PeSection& section = sections_[index];
+  return "section \"" + section.name + "\" (" + Hex(section.virtual_address) + " to " +
+         Hex(MappedEnd(section)) + ")";
+}
+
+uint64_t PeImage::MappedEnd(const PeSection& section) const {
+  return section.virtual_address + AlignUp(section.MappedSize(), section_alignment_);
+}
+
+uint64_t PeImage::HeadersEnd() const { return AlignUp(headers_.size(), section_alignment_); }
+
+EBadImage PeImage::Unloadable(const std::string& why) const {
+  return EBadImage(QuotedPath() + " is not a program Windows can load: " + why);
 }
 
 uint32_t PeImage::Checksum() const { return GetU32(headers_.data() + ChecksumOffset()); }

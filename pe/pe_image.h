@@ -40,12 +40,15 @@ inline constexpr int kResourceDirectory = 2;
 inline constexpr int kSecurityDirectory = 4;
 inline constexpr int kBaseRelocationDirectory = 5;
 inline constexpr uint32_t kInitializedDataSection = 0x00000040;
+inline constexpr uint32_t kReadableSection = 0x40000000;
+inline constexpr uint32_t kReadOnlyDataSection = kInitializedDataSection | kReadableSection;
 
 class PeImage {
  public:
   // Reads and checks the headers of `file`. Raises EBadImage saying what is
   // wrong: not a PE file, truncated, an unknown optional header, a section
-  // whose data lies outside the file.
+  // whose data lies outside the file, or a section table that Windows'
+  // loader refuses (see CheckSectionLayout).
   static PeImage Read(File& file);
 
   const std::string& FilePath() const { return file_path_; }
@@ -55,6 +58,7 @@ class PeImage {
   const std::vector<PeSection>& Sections() const { return sections_; }
   uint32_t FileAlignment() const { return file_alignment_; }
   uint32_t SectionAlignment() const { return section_alignment_; }
+  uint32_t SizeOfImage() const { return image_size_; }
   uint32_t Checksum() const;
   bool Is64Bit() const { return pe32_plus_; }
   int NumberOfDirectories() const { return directory_count_; }
@@ -80,6 +84,20 @@ class PeImage {
   PeImage() = default;
   void ReadHeaders(File& file);
   void ReadSectionTable();
+  // The loader maps the headers and then every section at its address:
+  // each starts on a multiple of SectionAlignment, right where the one
+  // before it in the table ends (ascending, no overlap, no gap, none inside
+  // the headers), and all end within SizeOfImage.
+  void CheckSectionLayout() const;
+  void CheckSectionAlignment() const;
+  void CheckNoSectionsOverlap() const;
+  void CheckSectionOrder() const;
+  void CheckSizeOfImage() const;
+  // The address range the loader gives section `index`, for messages.
+  std::string Describe(size_t index) const;
+  uint64_t MappedEnd(const PeSection& section) const;
+  uint64_t HeadersEnd() const;
+  EBadImage Unloadable(const std::string& why) const;
   std::string QuotedPath() const { return "\"" + file_path_ + "\""; }
 
   std::string file_path_;  // for messages
@@ -92,6 +110,7 @@ class PeImage {
   bool pe32_plus_ = false;
   uint32_t file_alignment_ = 0;
   uint32_t section_alignment_ = 0;
+  uint32_t image_size_ = 0;
   int directory_count_ = 0;
 };
 

@@ -165,6 +165,7 @@ void SetSection(std::vector<unsigned char>& headers, const PeImage& image, size_
   PutU32(header + 12, section.virtual_address);
   PutU32(header + 16, section.raw_size);
   PutU32(header + 20, section.raw_offset);
+  PutU32(header + 36, section.characteristics);
 }
 
 void SetDirectory(std::vector<unsigned char>& headers, const PeImage& image, int index,
@@ -212,18 +213,23 @@ void WriteWithResources(File& source, const PeImage& image, const ResourceTree& 
   if (image_size > kMaxAddress || offset + raw_size > kMaxAddress)
     throw EBadImage("The resources (" + std::to_string(layout.Size()) +
                     " bytes) are too large for a PE32 image");
-  uint32_t old_raw_size = resources.raw_size;
+  const PeSection old_resources = resources;
   resources.virtual_address = static_cast<uint32_t>(address);
   resources.virtual_size = static_cast<uint32_t>(layout.Size());
   resources.raw_offset = static_cast<uint32_t>(offset);
   resources.raw_size = static_cast<uint32_t>(raw_size);
+  // Read-only, whatever the linker made it: Windows charges commit for
+  // every page of a writable section when it maps the image, so a writable
+  // payload of 1.5 GB would cost 1.5 GB of commit at each start (and a huge
+  // writable section is what scanners take for a packer).
+  resources.characteristics = kReadOnlyDataSection;
   SetSection(headers, image, plan.resources, sections.size() - 1, resources);
   SetDirectory(headers, image, kResourceDirectory, {resources.virtual_address, resources.virtual_size});
   PutU32(&headers[image.SizeOfImageOffset()], static_cast<uint32_t>(image_size));
-  if (resources.characteristics & kInitializedDataSection) {
-    unsigned char* field = &headers[image.SizeOfInitializedDataOffset()];
-    PutU32(field, GetU32(field) - old_raw_size + resources.raw_size);
-  }
+  unsigned char* initialized = &headers[image.SizeOfInitializedDataOffset()];
+  uint32_t old_initialized =
+      old_resources.characteristics & kInitializedDataSection ? old_resources.raw_size : 0;
+  PutU32(initialized, GetU32(initialized) - old_initialized + resources.raw_size);
   PutU32(&headers[image.ChecksumOffset()], 0);
 
   ImageOutput out(output);

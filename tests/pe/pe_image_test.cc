@@ -66,6 +66,17 @@ void PointNamesAtTheTypeName(std::string& b) {
   for (int i = 0; i < 30; ++i) SetU32At(b, TargetField(b, Target(b, 0, 0), i) - 4, type_name);
 }
 
+// The fixture laid out anew for a section alignment of 128 KiB: an image
+// Windows loads, but one the rewrite would pad to large sizes.
+void AlignTo128KiB(std::string& b) {
+  constexpr uint32_t kAlignment = 0x20000;
+  SetU32At(b, kFixtureOptionalHeader + 32, kAlignment);
+  for (int i = 0; i < 5; ++i) SetU32At(b, SectionHeader(i) + 12, kAlignment * (i + 1));
+  SetU32At(b, kFixtureOptionalHeader + 56, kAlignment * 6);
+  SetU32At(b, FixtureDirectoryOffset(2), kAlignment * 4);
+  SetU32At(b, FixtureDirectoryOffset(5), kAlignment * 5);
+}
+
 struct BadImage {
   const char* label;
   std::function<void(PeFixture&)> change_fixture;
@@ -131,14 +142,17 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
       // gigabytes.
       {"aligned to 2 GiB", none,
        [](std::string& b) { SetU32At(b, kFixtureOptionalHeader + 32, 0x80000000); },
-       "has a section alignment of 0x80000000; only images aligned to at most 64 KiB"},
+       "section \".text\" (0x1000 to 0x80001000) does not start on a multiple of the section "
+       "alignment (0x80000000)"},
+      {"aligned to 128 KiB", none, AlignTo128KiB,
+       "has a section alignment of 0x20000; only images aligned to at most 64 KiB"},
       {"two sections claim the base relocations",
        [](PeFixture& f) { f.trailing_sections = {".reloc", ".reloc"}; },
        [](std::string& b) {
          SetU32At(b, SectionHeader(5) + 12, U32At(b, SectionHeader(4) + 12));
          SetU32At(b, FixtureDirectoryOffset(5), U32At(b, SectionHeader(4) + 12));
        },
-       "section \".reloc\" follows the resource section and cannot be moved"},
+       "section \".reloc\" (0x5000 to 0x6000) overlaps section \".reloc\" (0x5000 to 0x6000)"},
       {"resources sharing their data", none, ShareData,
        "is shared: the names and data of all entries come to more bytes than the file has"},
       {"names sharing one long name", ShareLongName, PointNamesAtTheTypeName,
@@ -158,6 +172,62 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
     } catch (const EBadImage& error) {
       EXPECT_NE(error.Message().find(bad.message), std::string::npos) << error.Message();
       EXPECT_NE(error.Message().find(path), std::string::npos) << "names the file: " << error.Message();
+    }
+  }
+}
+
+// The fixture's sections, one page each: .text 0x1000, .data 0x2000, .bss
+// 0x3000, .rsrc 0x4000, .reloc 0x5000; SizeOfImage 0x6000.
+void SetAddress(std::string& b, int section, uint32_t rva) {
+  SetU32At(b, SectionHeader(section) + 12, rva);
+}
+void SetSizeOfImage(std::string& b, uint32_t size) {
+  SetU32At(b, kFixtureOptionalHeader + 56, size);
+}
+
+TEST(PeImageTest, RefusesSectionTablesWindowsWouldNotLoad) {
+  struct BadTable {
+    const char* label;
+    std::function<void(std::string&)> change;
+    const char* message;
+  };
+  const BadTable cases[] = {
+      {"a section moved onto a later one", [](std::string& b) { SetAddress(b, 2, 0x5000); },
+       "section \".reloc\" (0x5000 to 0x6000) overlaps section \".bss\" (0x5000 to 0x6000) in "
+       "memory"},
+      {"a section reaching into the next",
+       [](std::string& b) { SetU32At(b, SectionHeader(1) + 8, 0x1001); },
+       "section \".bss\" (0x3000 to 0x4000) overlaps section \".data\" (0x2000 to 0x4000) in "
+       "memory"},
+      {"a section inside the headers", [](std::string& b) { SetAddress(b, 0, 0); },
+       "section \".text\" (0x0 to 0x1000) overlaps the headers (0x0 to 0x1000) in memory"},
+      {"two sections swapped",
+       [](std::string& b) { SetAddress(b, 1, 0x3000), SetAddress(b, 2, 0x2000); },
+       "section \".bss\" (0x2000 to 0x3000) comes after section \".data\" (0x3000 to 0x4000) in "
+       "the section table: sections must be in ascending order of address"},
+      {"a gap between sections",
+       [](std::string& b) { SetAddress(b, 4, 0x6000), SetSizeOfImage(b, 0x7000); },
+       "section \".reloc\" (0x6000 to 0x7000) does not start where section \".rsrc\" (0x4000 "
+       "to 0x5000) ends: sections must follow each other without a gap"},
+      {"a section off the alignment", [](std::string& b) { SetAddress(b, 2, 0x3010); },
+       "section \".bss\" (0x3010 to 0x4010) does not start on a multiple of the section "
+       "alignment (0x1000)"},
+      {"SizeOfImage too small", [](std::string& b) { SetSizeOfImage(b, 0x5fff); },
+       "section \".reloc\" (0x5000 to 0x6000) ends past SizeOfImage (0x5fff)"},
+  };
+  for (const BadTable& bad : cases) {
+    SCOPED_TRACE(bad.label);
+    std::string bytes = PeFixture().Build();
+    bad.change(bytes);
+    testing::ImageFiles files;
+    std::string path = files.Save(bytes);
+    File file = File::OpenDenyWrite(path);
+    try {
+      PeImage::Read(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const EBadImage& error) {
+      std::string expected = "\"" + path + "\" is not a program Windows can load: " + bad.message;
+      EXPECT_NE(error.Message().find(expected), std::string::npos) << error.Message();
     }
   }
 }

@@ -71,6 +71,7 @@ void ExpectConsistentLayout(const std::string& image) {
   }
   const Section& resources = sections.back();
   EXPECT_EQ(image.size(), resources.raw_offset + resources.raw_size) << "nothing follows the resources";
+  EXPECT_EQ(resources.characteristics, 0x40000040u) << "the resources are read-only data";
   EXPECT_EQ(U32At(image, kFixtureOptionalHeader + 56),
             resources.virtual_address + Align(resources.virtual_size, 0x1000))
       << "SizeOfImage";

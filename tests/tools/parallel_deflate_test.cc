@@ -192,6 +192,10 @@ TEST(ToolOptionsTest, TakenWhereverTheyStand) {
     EXPECT_THROW(TakeToolOptions(bad), Exception) << bad[0];
   }
   EXPECT_GE(JobCount(ToolOptions{}), 1);
+  // The default in a 32-bit process keeps the memory of its workers well
+  // inside the address space, however many processors there are.
+  EXPECT_EQ(DefaultJobCount(3), 3);
+  EXPECT_EQ(DefaultJobCount(kMaxJobs), sizeof(void*) == 4 ? 32 : kMaxJobs);
 }
 
 TEST(TerminalProgressTest, LineShowsPercentSpeedAndTimeLeft) {

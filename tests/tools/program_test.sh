@@ -4,9 +4,11 @@
 # and refuse a damaged payload, bytes after its last entry and a program
 # without one; verify tells the Authenticode signature (none, matching with
 # SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
-# bytes after the signature, a malformed certificate table). Each case runs
-# with the native tool and with the Windows tool under Wine: same exit
-# status, same output.
+# bytes after the signature, a malformed certificate table), and the
+# Windows tool does so without loading a crypt32.dll planted beside it; wrap
+# and verify refuse a stub whose sections overlap. Each case runs with the
+# native tool and with the Windows tool under Wine: same exit status, same
+# output.
 # usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -15,7 +17,8 @@ windows_tool=$(realpath "$2")
 build=$(realpath "$3")
 stub=$build/GlintframeSetup-nopayload.exe
 installer=$build/tools/demo-installer/GlintframeInst.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$installer"; do
+planted_dll=$build/tests/e2e/kelvo-planted-dll.dll  # records its loading
+for f in "$host_tool" "$windows_tool" "$stub" "$installer" "$planted_dll"; do
   [ -f "$f" ] || { echo "program_test: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
 for tool in openssl osslsigncode x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres; do
@@ -124,6 +127,33 @@ for program in stub.exe plain64.exe; do
   check "unpack $program writes nothing" test -z "$(ls "none-$program")"
 done
 
+## A stub whose section table Windows' loader refuses: ".eh_frame" moved
+## onto the resources' place. wrap refuses it (leaving an earlier output as
+## it was) and so does verify, naming the section and the rule.
+cp "$stub" overlapping.exe
+python3 - overlapping.exe <<'PY'
+import struct, sys
+path = sys.argv[1]; d = bytearray(open(path, "rb").read())
+pe = struct.unpack_from("<I", d, 0x3c)[0]
+table = pe + 24 + struct.unpack_from("<H", d, pe + 20)[0]
+for header in range(table, table + 40 * struct.unpack_from("<H", d, pe + 6)[0], 40):
+    if d[header:header + 8].rstrip(b"\0") == b".eh_fram":
+        struct.pack_into("<I", d, header + 12, 0x31000)
+open(path, "wb").write(d)
+PY
+# Which of the two is told first depends on the stub's layout.
+moved='section "\.eh_fram" \(0x31000 to 0x[0-9a-f]+\)'
+other='section "[^"]+" \(0x[0-9a-f]+ to 0x[0-9a-f]+\)'
+overlap="\"[^\"]*overlapping.exe\" is not a program Windows can load: "
+overlap+="($moved overlaps $other|$other overlaps $moved) in memory"
+echo "an earlier setup program" >earlier.exe
+both "wrap of a stub whose sections overlap" 1 wrap overlapping.exe "$installer" earlier.exe
+both_say "... names the sections and the rule" "$overlap"
+check "... leaves the earlier output as it was" test "$(cat earlier.exe)" = "an earlier setup program"
+check "... and no temporary file" test -z "$(ls | grep -E '\.(part|container)[0-9]+$')"
+both "verify of a stub whose sections overlap" 1 verify overlapping.exe
+both_say "... names the sections and the rule" "$overlap"
+
 ## verify and the signature.
 for program in setup32.exe setup64.exe; do
   both "verify of the unsigned $program" 0 verify $program
@@ -143,6 +173,17 @@ signed_line='signature: present, digest matches (SHA-256), signed by O=Kelvo tes
 both "verify of a signed program" 0 verify signed.exe
 check "... says the digest matches and who signed" test "$(head -1 native.out)" = "$signed_line"
 check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
+
+# crypt32, which reads the signature on Windows, is no KnownDLL: the tool
+# loads it from System32, never a copy planted beside it. Wine is told to
+# take a crypt32.dll file before its own, as Windows would.
+mkdir planted && cp "$windows_tool" planted/kelvo-pack.exe && cp "$planted_dll" planted/crypt32.dll
+WINEDLLOVERRIDES="mscoree,mshtml=;crypt32=n,b" "$root/scripts/wine-run" planted/kelvo-pack.exe \
+  verify signed.exe 2>&1 | tr -d '\r' >planted.out
+check "verify beside a planted crypt32.dll exits 0" test "${PIPESTATUS[0]}" -eq 0
+check "... and tells the signature" test "$(head -1 planted.out)" = "$signed_line"
+# The marker takes the name the DLL was loaded by (CRYPT32.dll for an import).
+check "... without loading the planted crypt32.dll" test -z "$(ls planted | grep -i '\.loaded$')"
 
 sign sha1 setup32.exe sha1.exe
 sign sha1 signed.exe nested.exe -nest

@@ -6,9 +6,11 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <string>
 #include <vector>
 
 #include "base/exception.h"
+#include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "base/unique_handle.h"
 #include "tools/pack/signature.h"
@@ -19,9 +21,62 @@ namespace {
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";  // an unsigned attribute
 
-void CloseMessage(HCRYPTMSG message) { ::CryptMsgClose(message); }
-void CloseStore(HCERTSTORE store) { ::CertCloseStore(store, 0); }
-void FreeCertificate(PCCERT_CONTEXT certificate) { ::CertFreeCertificateContext(certificate); }
+// crypt32 is no KnownDLL: imported, it would be looked for beside the tool
+// first, where a download folder may hold a planted copy. It is loaded from
+// System32 when the first signature is read.
+struct Crypt32 {
+  decltype(&::CertCloseStore) cert_close_store;
+  decltype(&::CertFreeCertificateContext) cert_free_certificate_context;
+  decltype(&::CertGetSubjectCertificateFromStore) cert_get_subject_certificate_from_store;
+  decltype(&::CertOIDToAlgId) cert_oid_to_alg_id;
+  decltype(&::CertOpenStore) cert_open_store;
+  decltype(&::CertRDNValueToStrW) cert_rdn_value_to_str;
+  decltype(&::CryptDecodeObjectEx) crypt_decode_object_ex;
+  decltype(&::CryptMsgClose) crypt_msg_close;
+  decltype(&::CryptMsgControl) crypt_msg_control;
+  decltype(&::CryptMsgGetParam) crypt_msg_get_param;
+  decltype(&::CryptMsgOpenToDecode) crypt_msg_open_to_decode;
+  decltype(&::CryptMsgUpdate) crypt_msg_update;
+};
+
+constexpr char kNoCrypt32[] = "Cannot check the signature: ";
+
+template <class Function>
+void Bind(HMODULE module, const char* name, Function& function) {
+  function = ExportedFunction<Function>(module, name);
+  if (!function) throw Exception(std::string(kNoCrypt32) + "crypt32.dll lacks " + name);
+}
+
+Crypt32 BindCrypt32() {
+  HMODULE module = LoadSystemLibrary(L"crypt32.dll");
+  if (!module) throw Exception(std::string(kNoCrypt32) + "crypt32.dll does not load from System32");
+  Crypt32 crypt;
+  Bind(module, "CertCloseStore", crypt.cert_close_store);
+  Bind(module, "CertFreeCertificateContext", crypt.cert_free_certificate_context);
+  Bind(module, "CertGetSubjectCertificateFromStore", crypt.cert_get_subject_certificate_from_store);
+  Bind(module, "CertOIDToAlgId", crypt.cert_oid_to_alg_id);
+  Bind(module, "CertOpenStore", crypt.cert_open_store);
+  Bind(module, "CertRDNValueToStrW", crypt.cert_rdn_value_to_str);
+  Bind(module, "CryptDecodeObjectEx", crypt.crypt_decode_object_ex);
+  Bind(module, "CryptMsgClose", crypt.crypt_msg_close);
+  Bind(module, "CryptMsgControl", crypt.crypt_msg_control);
+  Bind(module, "CryptMsgGetParam", crypt.crypt_msg_get_param);
+  Bind(module, "CryptMsgOpenToDecode", crypt.crypt_msg_open_to_decode);
+  Bind(module, "CryptMsgUpdate", crypt.crypt_msg_update);
+  return crypt;
+}
+
+// Bound once; a failed binding raises, and the next call tries again.
+const Crypt32& Crypt() {
+  static const Crypt32 crypt = BindCrypt32();
+  return crypt;
+}
+
+void CloseMessage(HCRYPTMSG message) { Crypt().crypt_msg_close(message); }
+void CloseStore(HCERTSTORE store) { Crypt().cert_close_store(store, 0); }
+void FreeCertificate(PCCERT_CONTEXT certificate) {
+  Crypt().cert_free_certificate_context(certificate);
+}
 void FreeLocal(void* memory) { ::LocalFree(memory); }
 void ReleaseProvider(HCRYPTPROV provider) { ::CryptReleaseContext(provider, 0); }
 void DestroyHash(HCRYPTHASH hash) { ::CryptDestroyHash(hash); }
@@ -44,9 +99,9 @@ std::string AsString(const BYTE* data, DWORD size) {
 // A parameter of the message as bytes; empty when it has none.
 std::vector<BYTE> Param(HCRYPTMSG message, DWORD type, DWORD index = 0) {
   DWORD size = 0;
-  if (!::CryptMsgGetParam(message, type, index, nullptr, &size)) return {};
+  if (!Crypt().crypt_msg_get_param(message, type, index, nullptr, &size)) return {};
   std::vector<BYTE> bytes(size);
-  if (!::CryptMsgGetParam(message, type, index, bytes.data(), &size)) return {};
+  if (!Crypt().crypt_msg_get_param(message, type, index, bytes.data(), &size)) return {};
   bytes.resize(size);
   return bytes;
 }
@@ -56,8 +111,8 @@ std::vector<BYTE> Param(HCRYPTMSG message, DWORD type, DWORD index = 0) {
 template <typename T>
 const T* Decode(LPCSTR structure, const BYTE* data, DWORD size, LocalMemory& owner) {
   DWORD decoded_size = 0;
-  if (!::CryptDecodeObjectEx(kEncoding, structure, data, size, CRYPT_DECODE_ALLOC_FLAG, nullptr,
-                             owner.Receive(), &decoded_size))
+  if (!Crypt().crypt_decode_object_ex(kEncoding, structure, data, size, CRYPT_DECODE_ALLOC_FLAG,
+                                      nullptr, owner.Receive(), &decoded_size))
     return nullptr;
   return static_cast<const T*>(owner.Get());
 }
@@ -104,9 +159,9 @@ std::vector<NameAttribute> Subject(const CERT_INFO& certificate) {
     for (DWORD j = 0; j < name->rgRDN[i].cRDNAttr; ++j) {
       const CERT_RDN_ATTR& attribute = name->rgRDN[i].rgRDNAttr[j];
       CERT_RDN_VALUE_BLOB value = attribute.Value;
-      DWORD length = ::CertRDNValueToStrW(attribute.dwValueType, &value, nullptr, 0);
+      DWORD length = Crypt().cert_rdn_value_to_str(attribute.dwValueType, &value, nullptr, 0);
       std::wstring text(length, L'\0');
-      length = ::CertRDNValueToStrW(attribute.dwValueType, &value, text.data(), length);
+      length = Crypt().cert_rdn_value_to_str(attribute.dwValueType, &value, text.data(), length);
       text.resize(length > 0 ? length - 1 : 0);  // the count includes the NUL
       subject.emplace_back(attribute.pszObjId, Narrow(text));
     }
@@ -119,13 +174,13 @@ std::vector<NameAttribute> Subject(const CERT_INFO& certificate) {
 // digest too, which is checked here again for systems that do not.
 bool Verifies(HCRYPTMSG message, const std::vector<BYTE>& content, SignatureContents& contents) {
   std::vector<BYTE> signer = Param(message, CMSG_SIGNER_CERT_INFO_PARAM);
-  Store store(::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, message));
+  Store store(Crypt().cert_open_store(CERT_STORE_PROV_MSG, kEncoding, 0, 0, message));
   if (signer.empty() || !store) return false;
-  Certificate certificate(::CertGetSubjectCertificateFromStore(
+  Certificate certificate(Crypt().cert_get_subject_certificate_from_store(
       store.Get(), kEncoding, reinterpret_cast<CERT_INFO*>(signer.data())));
   if (!certificate) return false;
   contents.subject = Subject(*certificate.Get()->pCertInfo);
-  return ::CryptMsgControl(message, 0, CMSG_CTRL_VERIFY_SIGNATURE,
+  return Crypt().crypt_msg_control(message, 0, CMSG_CTRL_VERIFY_SIGNATURE,
                            certificate.Get()->pCertInfo) &&
          ContentDigestMatches(message, content);
 }
@@ -151,9 +206,10 @@ size_t EncodedSize(const std::string& der) {
   LocalMemory owner;
   DWORD size = 0;
   const auto* bytes = reinterpret_cast<const BYTE*>(der.data());
-  if (!::CryptDecodeObjectEx(kEncoding, X509_SEQUENCE_OF_ANY, bytes, static_cast<DWORD>(der.size()),
-                             CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr,
-                             owner.Receive(), &size))
+  if (!Crypt().crypt_decode_object_ex(kEncoding, X509_SEQUENCE_OF_ANY, bytes,
+                                      static_cast<DWORD>(der.size()),
+                                      CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr,
+                                      owner.Receive(), &size))
     return der.size();
   const auto* fields = static_cast<const CRYPT_SEQUENCE_OF_ANY*>(owner.Get());
   if (fields->cValue == 0) return der.size();
@@ -165,9 +221,9 @@ size_t EncodedSize(const std::string& der) {
 }  // namespace
 
 SignatureContents ReadSignature(const std::string& der) {
-  Message message(::CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
+  Message message(Crypt().crypt_msg_open_to_decode(kEncoding, 0, 0, 0, nullptr, nullptr));
   if (!message ||
-      !::CryptMsgUpdate(message.Get(), reinterpret_cast<const BYTE*>(der.data()),
+      !Crypt().crypt_msg_update(message.Get(), reinterpret_cast<const BYTE*>(der.data()),
                         static_cast<DWORD>(der.size()), TRUE))
     NotASignature("no PKCS#7 SignedData");
   std::vector<BYTE> type = Param(message.Get(), CMSG_TYPE_PARAM);
@@ -203,7 +259,8 @@ struct Digest::State {
 Digest::Digest(const std::string& algorithm) : state_(new State) {
   if (!::CryptAcquireContextW(state_->provider.Receive(), nullptr, nullptr, PROV_RSA_AES,
                               CRYPT_VERIFYCONTEXT) ||
-      !::CryptCreateHash(state_->provider.Get(), ::CertOIDToAlgId(algorithm.c_str()), 0, 0,
+      !::CryptCreateHash(state_->provider.Get(),
+                         Crypt().cert_oid_to_alg_id(algorithm.c_str()), 0, 0,
                          state_->hash.Receive()))
     throw Exception("Windows cannot compute the digest " + algorithm);
 }

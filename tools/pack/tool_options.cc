@@ -46,8 +46,10 @@ ToolOptions TakeToolOptions(std::vector<std::string>& args) {
   return options;
 }
 
+int DefaultJobCount(int processors) { return std::min(processors, kMaxDefaultJobs); }
+
 int JobCount(const ToolOptions& options) {
-  return options.jobs_given ? options.jobs : std::min(ProcessorCount(), kMaxJobs);
+  return options.jobs_given ? options.jobs : DefaultJobCount(ProcessorCount());
 }
 
 }  // namespace kelvo

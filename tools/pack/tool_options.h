@@ -18,8 +18,15 @@ struct ToolOptions {
 ToolOptions TakeToolOptions(std::vector<std::string>& args);
 
 inline constexpr int kMaxJobs = 256;
+// One job per processor by default, in a 32-bit process at most 32: each
+// holds about 4.7 MiB (two 1 MiB blocks in and out, deflate's state) and
+// reserves a 2 MiB stack, so 32 take about 215 MiB, well inside the 2 GiB
+// (4 GiB on 64-bit Windows) of its address space; 256 would take 1.7 GiB.
+inline constexpr int kMaxDefaultJobs = sizeof(void*) == 4 ? 32 : kMaxJobs;
 
-// `options.jobs`, or the processor count when it was not given.
+// The job count on a machine with `processors` when none is given.
+int DefaultJobCount(int processors);
+// `options.jobs`, or the default for this machine when it was not given.
 int JobCount(const ToolOptions& options);
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 
 #include "product_names.h"
 #include "tools/pack/console.h"
+#include "tools/pack/tool_options.h"
 
 namespace kelvo {
 namespace {
@@ -94,7 +95,8 @@ std::string UsageText() {
   }
   return text +
          "\noptions, after the command:\n"
-         "  -j N, --jobs N   pack, wrap: compress on N threads (default: every processor)\n"
+         "  -j N, --jobs N   pack, wrap: compress on N threads (default: one per\n"
+         "                   processor, at most " + std::to_string(kMaxDefaultJobs) + ")\n"
          "  --quiet          pack, unpack, wrap, verify: no progress line on a terminal\n"
          "\n\"kelvo-pack COMMAND --help\" describes a command; \"kelvo-pack --version\" prints\n"
          "the version. Exit status: 0 success, 1 error, 2 usage error.\n";
