@@ -27,22 +27,15 @@ holder_exe=$build/tests/e2e/kelvo-file-holder.exe
 for f in "$tool" "$setup_exe" "$stub" "$installer" "$container" "$probe_exe" "$holder_exe"; do
   [ -f "$f" ] || { echo "held_files: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
-export WINEPREFIX=$build/wineprefix-held
 source "$root/tests/support/checks.sh" kelvo-held-files
-source "$root/scripts/xvfb-session"
-source "$root/scripts/wine-session"
+source "$root/tests/support/own_display.sh"
 source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit, click
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 wine_run() { "$root/scripts/wine-run" "$@"; }
 setup_pid= holder_pid=
-on_exit 'end_holder; [ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
-xvfb_start "$work/xvfb.log" || exit 1
-# A Wine server keeps the desktop of the display it started on: this
-# test's server starts on its own display (ended first, should a killed run
-# have left it).
-wine_session_end
-wine_session_start
+on_exit 'end_holder; [ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null'
+own_display_start "$build/wineprefix-held"
 
 # The holder's signals: it creates holder.ready once at work and lets go of
 # everything and ends once holder.ready.stop appears.

@@ -24,17 +24,12 @@ probe_exe=$build/tests/e2e/kelvo-window-probe.exe
 for f in "$setup_exe" "$contrast_exe" "$probe_exe"; do
   [ -f "$f" ] || { echo "high_contrast: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
-export WINEPREFIX=$build/wineprefix-contrast
 source "$root/tests/support/checks.sh" kelvo-high-contrast
-source "$root/scripts/xvfb-session"
-source "$root/scripts/wine-session"
+source "$root/tests/support/own_display.sh"
 source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit
 setup_pid=
-on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
-xvfb_start "$work/xvfb.log" || exit 1
-# A Wine server keeps the desktop of the display it started on.
-wine_session_end
-wine_session_start
+on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null'
+own_display_start "$build/wineprefix-contrast"
 
 # Starts PROGRAM as GlintframeSetup.exe from a folder of its own and waits
 # for the buttons.

@@ -18,7 +18,6 @@ planted_dll=$build/tests/e2e/kelvo-planted-dll.dll
 for f in "$setup_exe" "$probe_exe" "$planted_dll"; do
   [ -f "$f" ] || { echo "planted_dlls: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
-export WINEPREFIX=$build/wineprefix-planted
 # Wine prefers its own builtin DLLs to a file of the same name anywhere;
 # Windows takes the first file its search finds, except for its KnownDLLs
 # (ole32 and oleaut32 among them), which it always maps from System32. So
@@ -26,15 +25,11 @@ export WINEPREFIX=$build/wineprefix-planted
 # planted ole32 and oleaut32 show what Wine itself would pick up.
 export WINEDLLOVERRIDES="mscoree,mshtml=;comctl32,oleacc=n,b"
 source "$root/tests/support/checks.sh" kelvo-planted-dlls
-source "$root/scripts/xvfb-session"
-source "$root/scripts/wine-session"
+source "$root/tests/support/own_display.sh"
 source "$root/scripts/setup-window"  # probe, state, wait_for, wait_exit
 setup_pid=
-on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null; wine_session_end; xvfb_stop'
-xvfb_start "$work/xvfb.log" || exit 1
-# A Wine server keeps the desktop of the display it started on.
-wine_session_end
-wine_session_start
+on_exit '[ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null'
+own_display_start "$build/wineprefix-planted"
 
 mkdir downloads
 cp "$setup_exe" downloads/GlintframeSetup.exe
