@@ -6,8 +6,9 @@
 #define KELVO_IDI_APPLICATION 1
 #define KELVO_IDI_BRAND 2
 
-// The button pictures drawn for 100%; the ones for 125, 150, 175 and 200%
-// follow each in steps of KELVO_IDB_SCALE_STEP.
+// The button pictures for the smallest scale; the ones for the larger scales
+// (kPicturePercents in picture_facts.h, in its order) follow each in steps of
+// KELVO_IDB_SCALE_STEP. The pictures' format: ui/picture_format.h.
 #define KELVO_IDB_INSTALL 101
 #define KELVO_IDB_CANCEL 102
 #define KELVO_IDB_COPY 103

@@ -12,11 +12,12 @@
 #include "setup/control_ids.h"
 #include "setup/resource_ids.h"
 #include "setup/window_layout.h"
+#include "picture_facts.h"
 
 namespace kelvo {
 namespace {
 
-constexpr COLORREF kWindowColor = RGB(245, 250, 254);
+constexpr COLORREF kWindowColor = RGB(kWindowRgb.red, kWindowRgb.green, kWindowRgb.blue);
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr int kProgressMaximum = 180;
 constexpr int kProgressStep = 10;
@@ -41,9 +42,9 @@ constexpr char kCopiedText[] =
 constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, kWindowColor,
                                 KELVO_IDI_APPLICATION};
 
-// The bitmap resource of a picture drawn for `percent` (100 to 200).
-int PictureId(int id_at_100, int percent) {
-  return id_at_100 + KELVO_IDB_SCALE_STEP * ((percent - 100) / 25);
+// The bitmap resource of a picture drawn for `percent`, one of kPicturePercents.
+int PictureId(int first_id, int percent) {
+  return first_id + KELVO_IDB_SCALE_STEP * PictureScaleIndex(percent);
 }
 
 }  // namespace

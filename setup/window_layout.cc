@@ -1,5 +1,10 @@
 #include "setup/window_layout.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "picture_facts.h"
+
 namespace kelvo {
 namespace {
 
@@ -13,15 +18,13 @@ constexpr SetupLayout kLayoutAt96 = {
     32,                  // logo_icon_size
     {81, 62, 23, 13},    // md5_label
     {307, 59, 23, 22},   // copy_button
-    {393, 58, 58, 23},   // install_button
-    {458, 58, 51, 23},   // cancel_button
+    {393, 58, kInstallButtonExtent.width, kInstallButtonExtent.height},  // install_button
+    {458, 58, kCancelButtonExtent.width, kCancelButtonExtent.height},    // cancel_button
     {0, 96, 560, 17},    // progress_bar, at the bottom of the ready client area
     11,                  // font_height
     15,                  // status_font_height
     100,                 // picture_percent
 };
-
-constexpr int kPicturePercents[] = {100, 125, 150, 175, 200};
 
 }  // namespace
 
@@ -50,6 +53,11 @@ int PicturePercentForDpi(int dpi) {
   for (int percent : kPicturePercents)
     if (percent * kDefaultDpi <= dpi * 100) chosen = percent;
   return chosen;
+}
+
+int PictureScaleIndex(int percent) {
+  const int* first = std::begin(kPicturePercents);
+  return static_cast<int>(std::find(first, std::end(kPicturePercents), percent) - first);
 }
 
 }  // namespace kelvo

@@ -21,13 +21,18 @@ struct SetupLayout {
                            // bottom edge of the client area in both states
   int font_height;         // character heights in pixels
   int status_font_height;
-  int picture_percent;     // the scale whose pictures are drawn: 100 to 200
+  int picture_percent;     // the scale whose pictures are drawn, one of kPicturePercents
 };
 
 SetupLayout SetupLayoutForDpi(int dpi);
 
-// The pictures are made for 100, 125, 150, 175 and 200%: the largest one
-// not above `dpi`, or 100.
+// Of the scales the pictures are drawn for (kPicturePercents): the largest
+// one not above `dpi`, or the smallest.
 int PicturePercentForDpi(int dpi);
+
+// The place of `percent`, one of the scales the pictures are drawn for,
+// among them: the steps from a picture's first resource to its one for
+// `percent`.
+int PictureScaleIndex(int percent);
 
 }  // namespace kelvo

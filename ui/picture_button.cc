@@ -15,6 +15,7 @@
 #include "base/system.h"
 #include "base/unicode-win32.h"
 #include "ui/accessible_button.h"
+#include "ui/picture_format.h"
 #include "ui/window_classes.h"
 
 namespace kelvo {
@@ -34,21 +35,22 @@ BITMAPINFO TopDown32BitInfo(SIZE size) {
 // Larger than any picture of the program at 200%.
 constexpr uLongf kMaxPictureBytes = 1 << 20;
 
-// The pixels (0x00RRGGBB, top row first) of a compressed bitmap resource:
-// an RCDATA resource holding the uncompressed size (4 bytes, little endian)
-// and one zlib stream of a 24-bit BITMAPINFOHEADER and its rows. Empty when
-// the resource is missing or damaged.
+// The pixels (0x00RRGGBB, top row first) of a picture resource in the
+// format of ui/picture_format.h. Empty when the resource is missing or
+// damaged.
 std::vector<uint32_t> LoadCompressedBitmap(int resource_id, SIZE* size) {
   HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(resource_id),
                                  MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
   const auto* data = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
   DWORD stored = found ? ::SizeofResource(nullptr, found) : 0;
-  if (!data || stored < 4) return {};
+  if (!data || stored < kPictureSizeFieldBytes) return {};
   uLongf length = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uLongf>(data[3]) << 24;
   if (length < sizeof(BITMAPINFOHEADER) || length > kMaxPictureBytes) return {};
   std::vector<unsigned char> dib(length);
-  if (::uncompress(dib.data(), &length, data + 4, stored - 4) != Z_OK || length != dib.size())
+  if (::uncompress(dib.data(), &length, data + kPictureSizeFieldBytes,
+                   stored - kPictureSizeFieldBytes) != Z_OK ||
+      length != dib.size())
     return {};
   BITMAPINFOHEADER header;
   std::memcpy(&header, dib.data(), sizeof header);
@@ -102,10 +104,10 @@ void ToSchemeColors(std::vector<uint32_t>& pixels, uint32_t transparent, COLORRE
 
 }  // namespace
 
-// The picture with every pixel of its bottom-left colour replaced by the
-// form's background, in high contrast in the scheme's colours. The colours
-// change only with a new layout, so transparency is settled here instead
-// of masking on every paint.
+// The picture with every pixel of its bottom-left colour, the transparent
+// one (ui/picture_format.h), replaced by the form's background, in high
+// contrast in the scheme's colours. The colours change only with a new
+// layout, so transparency is settled here instead of masking on every paint.
 PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id,
                                                           const FormColors& colors) {
   SIZE size = {};

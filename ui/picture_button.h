@@ -1,13 +1,13 @@
-// A flat button drawn from a picture. Pixels of the picture's bottom-left
-// colour are transparent; in high contrast the picture takes the scheme's
-// button colours. A thin raised frame shows while the pointer is
-// over it; while it is held down (by the mouse or Space) the frame is sunken
-// and the picture moves one pixel right and down. A press and a release
-// inside it, Space, Enter (through its form) or BM_CLICK is a click,
-// reported to the parent as WM_COMMAND with BN_CLICKED and the button's id.
-// It takes the focus (WS_TABSTOP) and shows it with a dotted mark when the
-// window's keyboard cues say so. Its window text is its name, which screen
-// readers announce.
+// A flat button drawn from a picture (its format: ui/picture_format.h).
+// Pixels of the picture's bottom-left colour are transparent; in high
+// contrast the picture takes the scheme's button colours. A thin raised
+// frame shows while the pointer is over it; while it is held down (by the
+// mouse or Space) the frame is sunken and the picture moves one pixel right
+// and down. A press and a release inside it, Space, Enter (through its
+// form) or BM_CLICK is a click, reported to the parent as WM_COMMAND with
+// BN_CLICKED and the button's id. It takes the focus (WS_TABSTOP) and shows
+// it with a dotted mark when the window's keyboard cues say so. Its window
+// text is its name, which screen readers announce.
 #pragma once
 
 #include <windows.h>
@@ -25,8 +25,7 @@ class PictureButton {
   PictureButton(HWND parent, int id, const std::string& name, bool visible);
   HWND Handle() const { return window_.Get(); }
   void Show() { ::ShowWindow(Handle(), SW_SHOW); }
-  // Places the button and gives it the compressed picture resource
-  // `bitmap_id` (a zlib-compressed 24-bit DIB in RCDATA), drawn
+  // Places the button and gives it the picture resource `bitmap_id`, drawn
   // for `picture_dpi`, in the form's `colors`; a window of a higher DPI
   // gets it scaled smoothly.
   void Place(const Bounds& bounds, int bitmap_id, int picture_dpi, int dpi,

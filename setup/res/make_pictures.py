@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
 """Draws the setup program's icons and button pictures for every scale.
 
-Usage: make_pictures.py OUTDIR
+Usage: make_pictures.py OUTDIR --percents PERCENT... --window-rgb R G B
+                        --button install WIDTH HEIGHT --button cancel WIDTH HEIGHT
+
+The build (setup/CMakeLists.txt) states the facts given as arguments: the
+display scales to draw for, the window's colour and the buttons' size at
+100%, which the setup program's code takes from the same place.
 
 Writes the icons (app.ico, brand.ico: the title-bar sizes as bitmaps, the
-larger ones as PNG), the button pictures for 100, 125, 150, 175 and 200%
-as zlib-compressed device-independent bitmaps (NAME-PERCENT.zdib: the
-uncompressed size as 4 bytes little-endian, then one zlib stream of the
-BITMAPINFOHEADER and its 24-bit pixels), and pictures.rc, which lists them.
+larger ones as PNG), the button pictures for each scale (NAME-PERCENT.zdib,
+in the format of ui/picture_format.h, which the setup program reads), and
+pictures.rc, which lists them.
 
-Everything is drawn from shapes, a small pixel font for 100% (crisp at one
-pixel per stroke) and stroked letter outlines, smoothed against the window
-colour, for the larger scales; only the standard library is used, so the
-build needs no image tools. The output is the same byte for byte on every
-run.
+Everything is drawn from shapes; the captions in two ways. At 100% a stroke
+is one pixel wide, and smoothed it would blur into two grey half-strength
+columns, so a small pixel font sets each pixel; from 125% on strokes are
+wider than a pixel, and letter outlines stroked and smoothed against the
+face give round letters. Only the standard library is used, so the build
+needs no image tools. The output is the same byte for byte on every run.
 """
 
+import argparse
+import collections
 import math
 import os
 import struct
-import sys
 import zlib
 
 # ---------------------------------------------------------------------------
@@ -118,8 +124,9 @@ def gradient(top, bottom, t):
 
 
 # ---------------------------------------------------------------------------
-# A small serif pixel font for the button captions: 7 rows, baseline on the
-# last row, lower case x-height of 5 rows.
+# A small serif pixel font for the button captions at 100%, where each stroke
+# is one pixel: 7 rows, baseline on the last row, lower case x-height of 5
+# rows. OUTLINES below draws the same letters for the larger scales.
 
 FONT = {
     'I': ["###",
@@ -323,11 +330,14 @@ def brand_icon(size):
     return c
 
 
+# The transparent colour of the 100% buttons, which is their bottom-left
+# pixel's (ui/picture_format.h).
 TRANSPARENT_BUTTON = (254, 254, 254)
 
 
 def button(width, height, caption):
-    """Glossy rounded button face; outside the corners is the key colour."""
+    """Glossy rounded button face; outside the corners is the transparent
+    colour, so the corners stay crisp on any background."""
     c = Canvas(width, height, TRANSPARENT_BUTTON)
     r = 5.0
     inside = rounded_rect(0, 0, width, height, r)
@@ -386,10 +396,8 @@ def copy_picture():
 # ---------------------------------------------------------------------------
 # The larger scales: captions stroked from letter outlines, smoothed against
 # the button face, and faces whose rounded corners are smoothed against the
-# window's colour, so no key colour leaves a fringe.
-
-WINDOW_COLOUR = (245, 250, 254)  # the setup window's background
-SCALES = (100, 125, 150, 175, 200)
+# window's colour, so no key colour leaves a fringe. The pixels left in the
+# window's colour (the bottom-left one among them) are the transparent ones.
 
 
 def arc(cx, cy, rx, ry, start, end, steps=16):
@@ -465,9 +473,9 @@ def draw_outline_text(canvas, x, y, text, scale, colour):
             canvas.blend(px, py, colour, cover[py][px])
 
 
-def smooth_button(width, height, caption, scale):
+def smooth_button(width, height, caption, scale, window_colour):
     """The glossy face of button(), drawn for `scale`, smooth over the window."""
-    c = Canvas(width, height, WINDOW_COLOUR)
+    c = Canvas(width, height, window_colour)
     r = 5.0 * scale
     edge = max(1.0, round(scale))
     mid = height / 2
@@ -523,22 +531,33 @@ def scaled_copy_picture(scale):
     return c
 
 
-def button_picture(name, percent):
-    width, caption = {'install': (57, 'Install'), 'cancel': (51, 'cancel')}[name]
+CAPTIONS = {'install': 'Install', 'cancel': 'cancel'}
+
+# What the build states: the scales, the window's colour and, by button
+# name, the button's (width, height) at 100%.
+Facts = collections.namedtuple('Facts', 'percents window_colour buttons')
+
+
+def button_picture(name, percent, facts):
+    """The button as large as the window lays it out at `percent`: its size
+    at 100% scaled and rounded as MulDiv rounds."""
+    width, height = facts.buttons[name]
     if percent == 100:
-        return button(width, 23, caption)
+        return button(width, height, CAPTIONS[name])
     scale = percent / 100
-    return smooth_button(int(width * scale + 0.5), int(23 * scale + 0.5), caption, scale)
+    return smooth_button(int(width * scale + 0.5), int(height * scale + 0.5), CAPTIONS[name],
+                         scale, facts.window_colour)
 
 
-def picture(name, percent):
+def picture(name, percent, facts):
     if name == 'copy':
         return copy_picture() if percent == 100 else scaled_copy_picture(percent / 100)
-    return button_picture(name, percent)
+    return button_picture(name, percent, facts)
 
 
 def zdib_bytes(canvas):
-    """A packed 24-bit DIB (header and pixels), zlib-compressed, size first."""
+    """The picture in the format of ui/picture_format.h: the size of the
+    packed 24-bit DIB (header and rows), then the DIB zlib-compressed."""
     dib = bmp_bytes(canvas)[14:]
     return struct.pack('<I', len(dib)) + zlib.compress(dib, 9)
 
@@ -581,10 +600,10 @@ PICTURE_IDS = {'install': 'KELVO_IDB_INSTALL', 'cancel': 'KELVO_IDB_CANCEL',
                'copy': 'KELVO_IDB_COPY'}
 
 
-def pictures_rc(names):
+def pictures_rc(names, percents):
     lines = ['// Made by make_pictures.py: the button pictures for each scale.']
     for name in names:
-        for i, percent in enumerate(SCALES):
+        for i, percent in enumerate(percents):
             lines.append('%s + %d * KELVO_IDB_SCALE_STEP RCDATA "%s-%d.zdib"'
                          % (PICTURE_IDS[name], i, name, percent))
     return ('\n'.join(lines) + '\n').encode()
@@ -598,19 +617,37 @@ APP_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 BRAND_ICON_SIZES = (32, 40, 48, 56, 64)
 
 
+def parse_arguments():
+    parser = argparse.ArgumentParser(
+        description="Draws the setup program's icons and button pictures for every scale.")
+    parser.add_argument('outdir')
+    parser.add_argument('--percents', type=int, nargs='+', required=True,
+                        help='the display scales to draw the pictures for, ascending from 100')
+    parser.add_argument('--window-rgb', type=int, nargs=3, required=True,
+                        metavar=('RED', 'GREEN', 'BLUE'), help="the window's colour")
+    parser.add_argument('--button', nargs=3, action='append', required=True,
+                        metavar=('NAME', 'WIDTH', 'HEIGHT'), help="a button's size at 100%%")
+    args = parser.parse_args()
+    buttons = {name: (int(width), int(height)) for name, width, height in args.button}
+    if sorted(buttons) != sorted(CAPTIONS):
+        parser.error('--button is needed once for each of: ' + ', '.join(CAPTIONS))
+    # The smallest pictures serve smaller displays too, unscaled.
+    if args.percents[0] != 100 or args.percents != sorted(set(args.percents)):
+        parser.error('--percents are ascending, from 100')
+    return args.outdir, Facts(args.percents, tuple(args.window_rgb), buttons)
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_pictures.py OUTDIR')
-    out = sys.argv[1]
+    out, facts = parse_arguments()
     os.makedirs(out, exist_ok=True)
     files = {
         'app.ico': mixed_ico_bytes([app_icon(size) for size in APP_ICON_SIZES], (16,)),
         'brand.ico': mixed_ico_bytes([brand_icon(size) for size in BRAND_ICON_SIZES]),
-        'pictures.rc': pictures_rc(PICTURE_IDS),
+        'pictures.rc': pictures_rc(PICTURE_IDS, facts.percents),
     }
     for name in PICTURE_IDS:
-        for percent in SCALES:
-            files['%s-%d.zdib' % (name, percent)] = zdib_bytes(picture(name, percent))
+        for percent in facts.percents:
+            files['%s-%d.zdib' % (name, percent)] = zdib_bytes(picture(name, percent, facts))
     for name, data in files.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)

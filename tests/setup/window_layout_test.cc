@@ -83,6 +83,14 @@ TEST(PicturePercentForDpi, TheLargestPictureNotAboveTheScale) {
   for (const auto& c : cases) EXPECT_EQ(PicturePercentForDpi(c.dpi), c.percent) << c.dpi;
 }
 
+// The resources of a picture follow each other from 100% up, one per scale.
+TEST(PictureScaleIndex, CountsTheScalesBelow) {
+  const struct {
+    int percent, index;
+  } cases[] = {{100, 0}, {125, 1}, {150, 2}, {175, 3}, {200, 4}};
+  for (const auto& c : cases) EXPECT_EQ(PictureScaleIndex(c.percent), c.index) << c.percent;
+}
+
 TEST(MovedInside, MovesByAsLittleAsItTakesAndNeverShrinks) {
   const Bounds area = {0, 0, 1024, 738};  // a 1024 x 768 screen's work area
   const struct {
