@@ -22,13 +22,21 @@ class Exception : public std::exception {
 // failure too: its code is in the message).
 
 // A file could not be created (a temporary name taken moves on to the next).
-class EFCreateError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception {
+  using Exception::Exception;
+};
 // Data ended early or could not be read (the container ends inside an entry).
-class EReadError : public Exception { using Exception::Exception; };
+class EReadError : public Exception {
+  using Exception::Exception;
+};
 // A file could not be written, or put in the place of another; its message
 // names the file (the container walker passes it on as it is).
-class EWriteError : public Exception { using Exception::Exception; };
+class EWriteError : public Exception {
+  using Exception::Exception;
+};
 // A compressed stream is corrupt.
-class EZDecompressionError : public Exception { using Exception::Exception; };
+class EZDecompressionError : public Exception {
+  using Exception::Exception;
+};
 
 }  // namespace kelvo

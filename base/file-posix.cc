@@ -124,8 +124,8 @@ size_t File::Read(void* buffer, size_t count) {
 size_t File::Write(const void* data, size_t count) {
   size_t written = 0;
   while (written < count) {
-    ssize_t done = ::write(Descriptor(handle_.Get()),
-                           static_cast<const char*>(data) + written, count - written);
+    ssize_t done = ::write(Descriptor(handle_.Get()), static_cast<const char*>(data) + written,
+                           count - written);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) break;
     written += static_cast<size_t>(done);

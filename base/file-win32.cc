@@ -74,8 +74,8 @@ bool RetryWhileHeld(const std::string& path, const StopCheck& stop, Attempt atte
 }
 
 // As OpenHandle, waiting out another program's hold on an existing file.
-HANDLE OpenWaitingForHolds(const std::string& path, DWORD access, DWORD share,
-                           DWORD disposition, const StopCheck& stop) {
+HANDLE OpenWaitingForHolds(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                           const StopCheck& stop) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   RetryWhileHeld(path, stop, [&] {
     handle = OpenHandle(path, access, share, disposition);

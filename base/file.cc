@@ -10,7 +10,8 @@ void File::WriteAll(const void* data, size_t count) {
   if (Write(data, count) == count) return;
   unsigned long code = LastErrorCode();
   // A short write without a system error still names the file.
-  if (code == 0) throw EWriteError(FormatText(kCannotWriteFile, {FullPathName(shown_path_), kStreamWriteError}));
+  if (code == 0)
+    throw EWriteError(FormatText(kCannotWriteFile, {FullPathName(shown_path_), kStreamWriteError}));
   throw EWriteError(FileErrorMessage(kCannotWriteFile, shown_path_, code));
 }
 

@@ -25,8 +25,7 @@ INIT_ONCE handler_installed = INIT_ONCE_STATIC_INIT;
 // handler gives, the workers with it; the system deletes each file as the
 // handles close.
 BOOL WINAPI RemoveRegisteredAndExit(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-    return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   ::AcquireSRWLockExclusive(&registered_lock);
   for (wchar_t* path : registered)
     if (path) ::DeleteFileW(path);

@@ -16,8 +16,7 @@ std::string Hex(uint64_t value) {
   return "0x" + digits;
 }
 
-std::string FormatText(const std::string& pattern,
-                       std::initializer_list<std::string> args) {
+std::string FormatText(const std::string& pattern, std::initializer_list<std::string> args) {
   std::string out;
   auto next = args.begin();
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -35,8 +34,7 @@ std::string FormatText(const std::string& pattern,
 
 std::string TrimmedSystemText(unsigned long code) {
   std::string text = SystemMessageText(code);
-  while (!text.empty() &&
-         (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))
     text.pop_back();
   return text;
 }
@@ -46,8 +44,7 @@ std::string OSErrorMessage(unsigned long code) {
   return FormatText(kSystemError, {std::to_string(code), TrimmedSystemText(code)});
 }
 
-std::string FileErrorMessage(const char* pattern, const std::string& path,
-                             unsigned long code) {
+std::string FileErrorMessage(const char* pattern, const std::string& path, unsigned long code) {
   return FormatText(pattern, {FullPathName(path), TrimmedSystemText(code)});
 }
 

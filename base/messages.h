@@ -28,8 +28,7 @@ inline constexpr char kCannotStartThread[] = "Cannot start a thread. %s";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
 // Unlike printf, an argument's own '%' characters are copied as they are.
-std::string FormatText(const std::string& pattern,
-                       std::initializer_list<std::string> args);
+std::string FormatText(const std::string& pattern, std::initializer_list<std::string> args);
 
 // "0x1a2b", for offsets in messages.
 std::string Hex(uint64_t value);
@@ -49,7 +48,6 @@ std::string OSErrorMessage(unsigned long code);
 
 // `pattern` (kCannotCreateFile, kCannotOpenFile, ...) filled with the full path
 // of `path` and the system's text for `code`.
-std::string FileErrorMessage(const char* pattern, const std::string& path,
-                             unsigned long code);
+std::string FileErrorMessage(const char* pattern, const std::string& path, unsigned long code);
 
 }  // namespace kelvo

@@ -15,8 +15,7 @@ constexpr int kTemporaryNameAttempts = 100;
 // writer renamed it away meanwhile) is tried again; free twice in a row,
 // the folder is at fault and that is reported. Errors name the target, the
 // file the user asked for.
-File CreateFirstFree(const std::string& beside, const std::string& suffix,
-                     const StopCheck& stop) {
+File CreateFirstFree(const std::string& beside, const std::string& suffix, const StopCheck& stop) {
   bool free_after_failure = false;
   for (int n = 1, attempt = 1;; ++attempt) {
     std::string candidate = beside + suffix + std::to_string(n);

@@ -11,8 +11,7 @@ unsigned long LastErrorCode() { return ::GetLastError(); }
 std::string SystemMessageText(unsigned long code) {
   wchar_t buffer[256];
   DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-          FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
       nullptr, code, 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
   return Narrow(buffer, static_cast<int>(length));
 }

@@ -24,12 +24,10 @@ std::wstring Widen(const std::string& text) {
 
 std::string Narrow(const wchar_t* text, int length) {
   if (length == 0) return std::string();
-  int narrow_length =
-      ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  int narrow_length = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
   if (narrow_length <= 0) return std::string();
   std::string narrow(static_cast<size_t>(narrow_length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), narrow_length, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), narrow_length, nullptr, nullptr);
   if (length < 0) narrow.pop_back();  // the converted NUL
   return narrow;
 }

@@ -33,7 +33,8 @@ Md5::Digest HashBytes(File& file, int64_t size, const std::atomic<bool>* stop) {
   // /proc whose size says nothing, holds more.
   unsigned char beyond;
   if (file.Read(&beyond, 1) != 0)
-    throw EReadError(FormatText(kFileGrewWhileRead, {FullPathName(file.Path()), std::to_string(size)}));
+    throw EReadError(
+        FormatText(kFileGrewWhileRead, {FullPathName(file.Path()), std::to_string(size)}));
   return md5.Final();
 }
 

@@ -31,18 +31,21 @@ int main(int argc, char** argv) {
       {"fixture", Build([](PeFixture&) {})},
       // A setup program: an empty container as its payload.
       {"with-payload", Build([](PeFixture& f) {
-         f.resources.insert(f.resources.begin(), {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"),
-                                                  0x409, 0, std::string(4, '\0')});
+         f.resources.insert(f.resources.begin(),
+                            {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"), 0x409, 0,
+                             std::string(4, '\0')});
        })},
       {"no-relocations", Build([](PeFixture& f) { f.trailing_sections.clear(); })},
-      {"one-resource", Build([](PeFixture& f) { f.resources.erase(f.resources.begin(), f.resources.end() - 1); })},
+      {"one-resource",
+       Build([](PeFixture& f) { f.resources.erase(f.resources.begin(), f.resources.end() - 1); })},
       {"no-resources", Build([](PeFixture& f) { f.resources.clear(); })},
       {"pe32-plus", pe32_plus},
   };
   for (const auto& [name, bytes] : seeds) {
     std::string path = std::string(argv[1]) + "/" + name;
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
       std::perror(path.c_str());
       return 1;
     }

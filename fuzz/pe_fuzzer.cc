@@ -96,8 +96,8 @@ const Scratch& TheScratch() {
 }
 
 // Every resource with its bytes, in an order independent of the layout.
-using Flat = std::vector<std::tuple<kelvo::ResourceId, kelvo::ResourceId, kelvo::ResourceId,
-                                    uint32_t, std::string>>;
+using Flat = std::vector<
+    std::tuple<kelvo::ResourceId, kelvo::ResourceId, kelvo::ResourceId, uint32_t, std::string>>;
 Flat Flatten(const kelvo::ResourceTree& tree) {
   Flat flat;
   for (const kelvo::ResourceType& type : tree.types)

@@ -54,8 +54,7 @@ void RefuseLinkedSubdirectories(const std::string& prefix, const std::string& na
 // The file an entry is written to: a temporary beside its target, which
 // takes the target's place only when the entry is whole. A link with the
 // target's name is replaced, never written through.
-std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix,
-                                                 const std::string& name,
+std::unique_ptr<ReplacementFile> OpenEntryOutput(const std::string& prefix, const std::string& name,
                                                  const std::string& container_path,
                                                  UnpackProgress* progress) {
   std::string path = prefix + name;
@@ -75,7 +74,8 @@ void UnpackEntry(ContainerReader& reader, const std::string& prefix,
                  const std::string& container_path, UnpackProgress* progress) {
   EntryHeader entry = reader.ReadEntryHeader();
   if (progress) progress->EntryStarted(entry.name, entry.size);
-  std::unique_ptr<ReplacementFile> output = OpenEntryOutput(prefix, entry.name, container_path, progress);
+  std::unique_ptr<ReplacementFile> output =
+      OpenEntryOutput(prefix, entry.name, container_path, progress);
   reader.DecodeEntry(entry, [&](const unsigned char* data, size_t count) {
     // A stopped unpacking leaves no unfinished file: the temporary goes.
     if (progress && progress->StopRequested()) throw Exception(kOperationAborted);
@@ -100,7 +100,9 @@ void UnpackEntries(ContainerReader& reader, const std::string& prefix,
 class DeferredPlacement : public ContainerVisitor {
  public:
   DeferredPlacement(std::string prefix, std::string container_path, UnpackProgress* progress)
-      : prefix_(std::move(prefix)), container_path_(std::move(container_path)), progress_(progress) {}
+      : prefix_(std::move(prefix)),
+        container_path_(std::move(container_path)),
+        progress_(progress) {}
 
   PieceSink EntryBegins(const EntryHeader& entry) override {
     if (progress_) progress_->EntryStarted(entry.name, entry.size);

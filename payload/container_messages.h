@@ -22,7 +22,6 @@ inline constexpr char kEntryThroughLink[] =
 inline constexpr char kEntryReplacesContainer[] =
     "Entry \"%s\" would replace the container being unpacked";
 inline constexpr char kEntryReplacesProgram[] = "Entry \"%s\" would replace the running program";
-inline constexpr char kEntryDataTooLong[] =
-    "Entry \"%s\" holds more data than its size";
+inline constexpr char kEntryDataTooLong[] = "Entry \"%s\" holds more data than its size";
 
 }  // namespace kelvo

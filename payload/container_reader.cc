@@ -151,7 +151,6 @@ class StreamDecoder {
 
 }  // namespace
 
-
 ContainerReader::ContainerReader(File& container)
     : input_source_(std::make_unique<FileInput>(container)),
       container_(*input_source_),
@@ -180,7 +179,8 @@ int32_t ContainerReader::ReadInt32() {
   unsigned char b[4];
   ReadField(b, sizeof b);
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+                              static_cast<uint32_t>(b[2]) << 16 |
+                              static_cast<uint32_t>(b[3]) << 24);
 }
 
 int32_t ContainerReader::ReadEntryCount() { return ReadInt32(); }
@@ -194,10 +194,8 @@ EntryHeader ContainerReader::ReadEntryHeader() {
   entry.name.resize(static_cast<size_t>(name_length));
   ReadField(entry.name.data(), entry.name.size());
   entry.size = ReadInt32();
-  if (entry.size < 0)
-    throw Exception(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
-  if (!IsSafeEntryName(entry.name))
-    throw Exception(UnsafeEntryNameMessage(entry.name));
+  if (entry.size < 0) throw Exception(FormatText(kInvalidEntrySize, {std::to_string(entry.size)}));
+  if (!IsSafeEntryName(entry.name)) throw Exception(UnsafeEntryNameMessage(entry.name));
   return entry;
 }
 

@@ -23,7 +23,6 @@ struct EntryHeader {
   int32_t size = 0;
 };
 
-
 // Receives the decoded data of one entry, one piece at a time.
 using PieceSink = std::function<void(const unsigned char* data, size_t count)>;
 

@@ -28,7 +28,8 @@ class Walker {
     if (file_.Seek(range_.start, SeekOrigin::kBegin) != range_.start)
       throw EReadError(kStreamReadError);
     int32_t count = reader_.ReadEntryCount();
-    if (count < 0) Fail(What() + " is not a container: its entry count is " + std::to_string(count));
+    if (count < 0)
+      Fail(What() + " is not a container: its entry count is " + std::to_string(count));
     for (int32_t i = 1; i <= count; ++i) Entry(i, count);
     int64_t end = reader_.Position();
     if (end < range_.end)
@@ -45,8 +46,8 @@ class Walker {
     try {
       header = reader_.ReadEntryHeader();
     } catch (const Exception& error) {
-      std::string fault = "the header of " + entry + " " + Where(header_at) + " is bad: " +
-                          Reason(error, range_.embedded);
+      std::string fault = "the header of " + entry + " " + Where(header_at) +
+                          " is bad: " + Reason(error, range_.embedded);
       Fail(index == 1 ? What() + " is not a container: " + fault : fault);
     }
     CheckInside(header_at, "the header of " + entry);
@@ -54,12 +55,13 @@ class Walker {
     int64_t data_at = reader_.Position();
     PieceSink sink = visitor_.EntryBegins(header);
     try {
-      reader_.DecodeEntry(header, sink ? sink : [](const unsigned char*, size_t) {});
+      reader_.DecodeEntry(
+          header, sink ? sink : [](const unsigned char*, size_t) {});
     } catch (const EWriteError&) {
       throw;  // the output's fault, told with its own file name
     } catch (const Exception& error) {
-      Fail("the data of " + entry + " " + Where(data_at) + " cannot be decoded: " +
-           Reason(error, range_.embedded));
+      Fail("the data of " + entry + " " + Where(data_at) +
+           " cannot be decoded: " + Reason(error, range_.embedded));
     }
     CheckInside(data_at, "the data of " + entry);
     visitor_.EntryEnds({header.name, header.size, reader_.Position() - data_at});

@@ -27,7 +27,8 @@ constexpr char kEntryNameTwice[] =
 constexpr char kSetupProgramFileName[] =
     "Entry name \"%s\" is a file of the setup program itself (\"%s\" or \"%s\"), "
     "which unpacking would overwrite";
-constexpr char kInputGrew[] = "File \"%s\" changed while packing: it grew past the %s bytes it "
+constexpr char kInputGrew[] =
+    "File \"%s\" changed while packing: it grew past the %s bytes it "
     "had when packing began";
 constexpr char kInputShrank[] = "File \"%s\" changed while packing: it ended before %s bytes";
 constexpr char kOutputIsInput[] =
@@ -60,7 +61,8 @@ void CheckEntryName(const std::string& name) {
 void CheckNotSetupProgramFile(const std::string& name) {
   for (const char* own : {kContainerFileName, kSetupFileName})
     if (NamesOneFile(name, own))
-      throw Exception(FormatText(kSetupProgramFileName, {name, kContainerFileName, kSetupFileName}));
+      throw Exception(
+          FormatText(kSetupProgramFileName, {name, kContainerFileName, kSetupFileName}));
 }
 
 // Names that unpack to one file on Windows would leave only the later one.
@@ -68,9 +70,9 @@ void CheckNamesDistinct(const std::vector<PackInput>& inputs) {
   std::vector<std::string> names;
   for (const PackInput& input : inputs) names.push_back(input.entry_name);
   for (const EntryNameCollision& c : FindEntryNameCollisions(names))
-    throw Exception(FormatText(kEntryNameTwice, {c.second_name, std::to_string(c.first_index),
-                                                 std::to_string(c.second_index), c.first_name,
-                                                 c.second_name}));
+    throw Exception(
+        FormatText(kEntryNameTwice, {c.second_name, std::to_string(c.first_index),
+                                     std::to_string(c.second_index), c.first_name, c.second_name}));
 }
 
 // The size of `input`, after refusing what cannot go into `output_path`.
@@ -140,8 +142,8 @@ std::vector<int32_t> CheckPackInputs(const std::vector<PackInput>& inputs,
   for (const PackInput& input : inputs) sizes.push_back(CheckedInputSize(input, output_path));
   int64_t bound = ContainerSizeBound(inputs, sizes);
   if (bound > kMaxPayloadBytes)
-    throw Exception(FormatText(kPayloadTooLarge,
-                               {std::to_string(bound), std::to_string(kMaxPayloadBytes)}));
+    throw Exception(
+        FormatText(kPayloadTooLarge, {std::to_string(bound), std::to_string(kMaxPayloadBytes)}));
   return sizes;
 }
 

@@ -41,10 +41,10 @@ void WriteContainer(File& output, const std::vector<PackInput>& inputs,
 // name Windows misreads), no two names that are one file on Windows, none
 // of the setup program's own files, and all of them together within
 // kMaxPayloadBytes (payload/limits.h) even if they do not compress. An
-// input that grows or shrinks while it is read fails the packing. The container is written beside `output` and takes
-// its place only when complete, so a failure at any point leaves the inputs
-// and an existing `output` as they were. Raises Exception with a clear
-// message. Every `jobs` count gives the same bytes.
+// input that grows or shrinks while it is read fails the packing. The container is written beside
+// `output` and takes its place only when complete, so a failure at any point leaves the inputs and
+// an existing `output` as they were. Raises Exception with a clear message. Every `jobs` count
+// gives the same bytes.
 void PackContainer(const std::string& output, const std::vector<PackInput>& inputs,
                    PackProgress* progress, int jobs = 1);
 

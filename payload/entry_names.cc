@@ -20,7 +20,6 @@ bool IsClimbingComponent(const std::string& component) {
          component.find_first_not_of(". ") == std::string::npos;
 }
 
-
 // The bytes of the UTF-8 sequence that starts with `lead`; 0 when no valid
 // sequence starts with it.
 int Utf8SequenceLength(unsigned char lead) {
@@ -166,7 +165,7 @@ std::string ComponentProblem(const std::string& component) {
 std::string EntryNameProblem(const std::string& name) {
   if (name.empty()) return {};  // the system refuses it when creating the file
   if (name.find('\0') != std::string::npos) return kUnsafeEntryNameReason;
-  if (IsSeparator(name[0])) return kUnsafeEntryNameReason;              // root or UNC
+  if (IsSeparator(name[0])) return kUnsafeEntryNameReason;                // root or UNC
   if (name.size() >= 2 && name[1] == ':') return kUnsafeEntryNameReason;  // drive
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {

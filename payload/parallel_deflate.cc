@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace {
 
-constexpr size_t kDictionarySize = 32768;  // deflate's window
+constexpr size_t kDictionarySize = 32768;              // deflate's window
 constexpr unsigned char kZlibHeader[] = {0x78, 0xDA};  // deflate, 32 KiB window, level 9
 
 class RawDeflater {
@@ -53,13 +53,13 @@ struct Block {
   RawDeflater deflater;
 };
 
-
 void Compress(Block& block) {
   const unsigned char* data = block.input.data() + block.dictionary_size;
   block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(block.size));
   z_stream& stream = block.deflater.Fresh();
   if (block.dictionary_size > 0 &&
-      deflateSetDictionary(&stream, block.input.data(), static_cast<uInt>(block.dictionary_size)) != Z_OK)
+      deflateSetDictionary(&stream, block.input.data(), static_cast<uInt>(block.dictionary_size)) !=
+          Z_OK)
     throw Exception("zlib refused the preceding block's data as a dictionary");
   stream.next_in = const_cast<unsigned char*>(data);
   stream.avail_in = static_cast<uInt>(block.size);
@@ -111,10 +111,9 @@ class BlockPipeline {
       while (under_way_.size() >= static_cast<size_t>(2 * jobs_) || (!more && !under_way_.empty()))
         FinishOldest();
     }
-    unsigned char trailer[4] = {static_cast<unsigned char>(adler_ >> 24),
-                                static_cast<unsigned char>(adler_ >> 16),
-                                static_cast<unsigned char>(adler_ >> 8),
-                                static_cast<unsigned char>(adler_)};
+    unsigned char trailer[4] = {
+        static_cast<unsigned char>(adler_ >> 24), static_cast<unsigned char>(adler_ >> 16),
+        static_cast<unsigned char>(adler_ >> 8), static_cast<unsigned char>(adler_)};
     write_(trailer, sizeof trailer);
   }
 

@@ -32,7 +32,7 @@ int64_t DeflatedSizeBound(int64_t size);
 // given to `write`, with `jobs` threads (1: on the calling thread only).
 // Holds about two blocks per thread. `done` may be empty. Raises what
 // `read` or `write` raise, Exception when zlib runs out.
-void ParallelDeflate(int64_t size, const DeflateInput& read, const DeflateOutput& write,
-                     int jobs, const DeflateDone& done);
+void ParallelDeflate(int64_t size, const DeflateInput& read, const DeflateOutput& write, int jobs,
+                     const DeflateDone& done);
 
 }  // namespace kelvo

@@ -29,8 +29,8 @@ std::vector<std::string> SplitEntries(const PeImage& image, const std::string& t
     uint32_t length = GetU32(header);
     uint16_t revision = GetU16(header + 4), type = GetU16(header + 6);
     if (length < kEntryHeaderSize)
-      Malformed(image, entry + " is " + std::to_string(length) +
-                           " bytes long, shorter than its header");
+      Malformed(image,
+                entry + " is " + std::to_string(length) + " bytes long, shorter than its header");
     if (length > table.size() - at)
       Malformed(image, entry + " is " + std::to_string(length) +
                            " bytes long and runs past the table's end");
@@ -54,7 +54,7 @@ std::optional<CertificateTable> ReadCertificateTable(File& file, const PeImage& 
   table.size = directory.size;
   if (table.offset + table.size > image.FileSize())
     Malformed(image, "it lies at " + Hex(directory.rva) + " (" + std::to_string(directory.size) +
-                     " bytes), past the end of the file (" + Hex(image.FileSize()) + ")");
+                         " bytes), past the end of the file (" + Hex(image.FileSize()) + ")");
   if (table.offset < image.EndOfSectionData())
     Malformed(image, "it lies at " + Hex(directory.rva) + ", inside the image's sections");
   if (table.size > kMaxTableSize)

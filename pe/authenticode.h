@@ -18,7 +18,7 @@ struct CertificateTable {
   int64_t offset = 0;  // in the file
   int64_t size = 0;
   std::vector<std::string> signatures;  // each entry's PKCS#7 SignedData, in order
-  int64_t bytes_after = 0;  // file bytes after the table, which no signature covers
+  int64_t bytes_after = 0;              // file bytes after the table, which no signature covers
 };
 
 // The certificate table of `image`, read from `file`; none when the image

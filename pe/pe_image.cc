@@ -96,9 +96,8 @@ void PeImage::ReadSectionTable() {
     section.characteristics = GetU32(header + 36);
     if (section.raw_size > 0 &&
         static_cast<int64_t>(section.raw_offset) + section.raw_size > file_size_)
-      throw EBadImage(QuotedPath() + " is truncated: the data of section \"" +
-                      section.name + "\" ends at " +
-                      Hex(uint64_t{section.raw_offset} + section.raw_size) +
+      throw EBadImage(QuotedPath() + " is truncated: the data of section \"" + section.name +
+                      "\" ends at " + Hex(uint64_t{section.raw_offset} + section.raw_size) +
                       ", past the end of the file (" + Hex(file_size_) + ")");
   }
 }
@@ -194,8 +193,8 @@ int64_t PeImage::FileOffset(uint32_t rva, uint32_t size, const std::string& what
     if (start + size <= std::min(section.raw_size, section.MappedSize()))
       return section.raw_offset + static_cast<int64_t>(start);
   }
-  throw EBadImage(QuotedPath() + ": " + what + " (" + std::to_string(size) +
-                  " bytes at RVA " + Hex(rva) + ") lies outside the file's section data");
+  throw EBadImage(QuotedPath() + ": " + what + " (" + std::to_string(size) + " bytes at RVA " +
+                  Hex(rva) + ") lies outside the file's section data");
 }
 
 int64_t PeImage::EndOfSectionData() const {

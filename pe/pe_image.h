@@ -13,7 +13,9 @@
 namespace kelvo {
 
 // A file that is not a PE32 image this library can work with.
-class EBadImage : public Exception { using Exception::Exception; };
+class EBadImage : public Exception {
+  using Exception::Exception;
+};
 
 struct PeSection {
   std::string name;  // up to 8 bytes, as stored

@@ -16,10 +16,22 @@ constexpr uint64_t kMaxAddress = std::numeric_limits<uint32_t>::max();
 // The rewrite pads to the alignments; larger ones than the format's file
 // alignment limit would only blow a small stub up to gigabytes of zeros.
 constexpr uint32_t kMaxAlignment = 0x10000;
-constexpr const char* kDirectoryNames[16] = {
-    "export", "import", "resource", "exception", "security", "base relocation",
-    "debug", "architecture", "global pointer", "TLS", "load configuration",
-    "bound import", "import address table", "delay import", "CLR runtime", "reserved"};
+constexpr const char* kDirectoryNames[16] = {"export",
+                                             "import",
+                                             "resource",
+                                             "exception",
+                                             "security",
+                                             "base relocation",
+                                             "debug",
+                                             "architecture",
+                                             "global pointer",
+                                             "TLS",
+                                             "load configuration",
+                                             "bound import",
+                                             "import address table",
+                                             "delay import",
+                                             "CLR runtime",
+                                             "reserved"};
 
 std::string Quoted(const PeImage& image) { return "\"" + image.FilePath() + "\""; }
 
@@ -39,8 +51,8 @@ int ResourceSectionIndex(const PeImage& image) {
 int OtherDirectoryIn(const PeImage& image, const PeSection& section, int allowed) {
   for (int i = 0; i < image.NumberOfDirectories(); ++i) {
     DataDirectory directory = image.Directory(i);
-    if (i != kResourceDirectory && i != kSecurityDirectory && i != allowed &&
-        directory.Present() && section.Contains(directory.rva))
+    if (i != kResourceDirectory && i != kSecurityDirectory && i != allowed && directory.Present() &&
+        section.Contains(directory.rva))
       return i;
   }
   return -1;
@@ -60,7 +72,8 @@ Plan MakePlan(const PeImage& image) {
     throw EBadImage(name + " is a 64-bit (PE32+) image; only 32-bit (PE32) images are supported");
   if (index < 0) throw EBadImage(name + " has no resource section");
   if (image.Directory(kSecurityDirectory).Present())
-    throw EBadImage(name + " carries an Authenticode signature; wrapping would break it. "
+    throw EBadImage(name +
+                    " carries an Authenticode signature; wrapping would break it. "
                     "Sign the setup program after wrapping, not the stub");
   if (image.FileSize() > image.EndOfSectionData())
     throw EBadImage(name + " has " + std::to_string(image.FileSize() - image.EndOfSectionData()) +
@@ -73,8 +86,8 @@ Plan MakePlan(const PeImage& image) {
   const std::vector<PeSection>& sections = image.Sections();
   const PeSection& resources = sections[plan.resources];
   if (image.Directory(kResourceDirectory).rva != resources.virtual_address)
-    throw EBadImage(name + ": its resource directory does not start section \"" +
-                    resources.name + "\", which may hold other data");
+    throw EBadImage(name + ": its resource directory does not start section \"" + resources.name +
+                    "\", which may hold other data");
   int other = OtherDirectoryIn(image, resources, -1);
   if (other >= 0)
     throw EBadImage(name + ": its resource section \"" + resources.name + "\" holds the " +
@@ -89,8 +102,8 @@ Plan MakePlan(const PeImage& image) {
                       "relocations can)");
   for (size_t i = 0; i < plan.resources; ++i)
     if (sections[i].raw_size > 0)
-      plan.kept_end = std::max<int64_t>(plan.kept_end,
-                                        int64_t{sections[i].raw_offset} + sections[i].raw_size);
+      plan.kept_end =
+          std::max<int64_t>(plan.kept_end, int64_t{sections[i].raw_offset} + sections[i].raw_size);
   return plan;
 }
 
@@ -112,7 +125,8 @@ class ImageOutput {
   void ZerosTo(uint64_t position) {
     std::fill(buffer_.begin(), buffer_.end(), 0);
     while (static_cast<uint64_t>(position_) < position)
-      Write(buffer_.data(), static_cast<size_t>(std::min<uint64_t>(position - position_, kCopyChunk)));
+      Write(buffer_.data(),
+            static_cast<size_t>(std::min<uint64_t>(position - position_, kCopyChunk)));
   }
 
   void Copy(File& source, int64_t offset, uint64_t count) {
@@ -139,7 +153,8 @@ class ImageOutput {
   void FinishChecksum(size_t offset) {
     unsigned char value[4];
     PutU32(value, checksum_.Value());
-    if (file_.Seek(static_cast<int64_t>(offset), SeekOrigin::kBegin) != static_cast<int64_t>(offset))
+    if (file_.Seek(static_cast<int64_t>(offset), SeekOrigin::kBegin) !=
+        static_cast<int64_t>(offset))
       throw EWriteError(kStreamWriteError);
     file_.WriteAll(value, sizeof value);
   }
@@ -157,8 +172,8 @@ class ImageOutput {
 
 // Writes the header of `section` (the stub's section `from`, placed anew)
 // at position `to` of the section table.
-void SetSection(std::vector<unsigned char>& headers, const PeImage& image, size_t from,
-                size_t to, const PeSection& section) {
+void SetSection(std::vector<unsigned char>& headers, const PeImage& image, size_t from, size_t to,
+                const PeSection& section) {
   unsigned char* header = &headers[image.SectionHeaderOffset(to)];
   std::copy_n(&image.Headers()[image.SectionHeaderOffset(from)], 40, header);
   PutU32(header + 8, section.virtual_size);
@@ -224,7 +239,8 @@ void WriteWithResources(File& source, const PeImage& image, const ResourceTree& 
   // writable section is what scanners take for a packer).
   resources.characteristics = kReadOnlyDataSection;
   SetSection(headers, image, plan.resources, sections.size() - 1, resources);
-  SetDirectory(headers, image, kResourceDirectory, {resources.virtual_address, resources.virtual_size});
+  SetDirectory(headers, image, kResourceDirectory,
+               {resources.virtual_address, resources.virtual_size});
   PutU32(&headers[image.SizeOfImageOffset()], static_cast<uint32_t>(image_size));
   unsigned char* initialized = &headers[image.SizeOfInitializedDataOffset()];
   uint32_t old_initialized =

@@ -25,10 +25,9 @@ void CheckResourcesReplaceable(const PeImage& image);
 // Writes `image`, read from `source`, with `tree` as its resources to
 // `output` (from the output's start): section table, SizeOfImage,
 // SizeOfInitializedData, data directories and checksum updated, the
-// resource section read-only initialised data, everything else as it was. The resources' bytes are copied from their sources in
-// pieces. Raises EBadImage when the result would not fit a PE32 image, and
-// EReadError or EWriteError when a file fails.
-void WriteWithResources(File& source, const PeImage& image, const ResourceTree& tree,
-                        File& output);
+// resource section read-only initialised data, everything else as it was. The resources' bytes are
+// copied from their sources in pieces. Raises EBadImage when the result would not fit a PE32 image,
+// and EReadError or EWriteError when a file fails.
+void WriteWithResources(File& source, const PeImage& image, const ResourceTree& tree, File& output);
 
 }  // namespace kelvo

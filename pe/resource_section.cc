@@ -71,7 +71,8 @@ void ResourceSectionLayout::PlaceTables() {
 
 void ResourceSectionLayout::PlaceStrings() {
   for (const ResourceId* id : strings_) {
-    if (id->name.size() > 0xffff) throw Exception("A resource name is longer than 65535 characters");
+    if (id->name.size() > 0xffff)
+      throw Exception("A resource name is longer than 65535 characters");
     string_offsets_.push_back(directory_size_);
     directory_size_ += 2 + 2 * static_cast<uint32_t>(id->name.size());
   }
@@ -110,8 +111,8 @@ std::vector<unsigned char> ResourceSectionLayout::Directory(uint32_t section_rva
     for (const Row& row : table.rows) {
       PutU32(entry, row.id->named ? kHighBit | string_offsets_[row.string] : row.id->number);
       PutU32(entry + 4, row.to_table ? kHighBit | tables_[row.target].offset
-                                     : data_entries_offset_ + kDataEntrySize *
-                                                                  static_cast<uint32_t>(row.target));
+                                     : data_entries_offset_ +
+                                           kDataEntrySize * static_cast<uint32_t>(row.target));
       entry += kEntrySize;
     }
   }

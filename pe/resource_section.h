@@ -50,10 +50,10 @@ class ResourceSectionLayout {
   void PlaceDataEntries();
   void PlaceData();
 
-  std::vector<Table> tables_;                 // in depth-first order
-  std::vector<const ResourceId*> strings_;    // named ids in the order met
-  std::vector<uint32_t> string_offsets_;      // per string
-  std::vector<const ResourceData*> leaves_;   // depth-first order
+  std::vector<Table> tables_;                // in depth-first order
+  std::vector<const ResourceId*> strings_;   // named ids in the order met
+  std::vector<uint32_t> string_offsets_;     // per string
+  std::vector<const ResourceData*> leaves_;  // depth-first order
   uint32_t data_entries_offset_ = 0;
   uint32_t directory_size_ = 0;
   std::vector<Placement> placements_;

@@ -67,14 +67,16 @@ class DirectoryReader {
   // together may take no more bytes than the file has.
   void Spend(uint64_t count, const std::string& what, uint32_t offset) {
     if (count > budget_)
-      Damaged(what + " is shared: the names and data of all entries come to more bytes than "
-                     "the file has,",
+      Damaged(what +
+                  " is shared: the names and data of all entries come to more bytes than "
+                  "the file has,",
               offset);
     budget_ -= count;
   }
 
   std::vector<unsigned char> Bytes(uint32_t offset, uint32_t count, const std::string& what) {
-    if (offset > limit_ || count > limit_ - offset) Damaged(what + " runs past the section's end", offset);
+    if (offset > limit_ || count > limit_ - offset)
+      Damaged(what + " runs past the section's end", offset);
     std::vector<unsigned char> bytes(count);
     if (!ReadAt(file_, root_offset_ + offset, bytes.data(), count))
       throw EBadImage("Cannot read " + Quoted());
@@ -199,18 +201,21 @@ void ResourceTree::Put(const ResourceId& type, const ResourceId& name, uint16_t 
   auto t = std::find_if(types.begin(), types.end(),
                         [&](const ResourceType& node) { return node.type == type; });
   if (t == types.end()) {
-    auto at = std::lower_bound(types.begin(), types.end(), type,
-                               [](const ResourceType& node, const ResourceId& id) { return node.type < id; });
+    auto at = std::lower_bound(
+        types.begin(), types.end(), type,
+        [](const ResourceType& node, const ResourceId& id) { return node.type < id; });
     t = types.insert(at, ResourceType{type, {}});
   }
   auto n = std::find_if(t->names.begin(), t->names.end(),
                         [&](const ResourceName& node) { return node.name == name; });
   if (n == t->names.end()) {
-    auto at = std::lower_bound(t->names.begin(), t->names.end(), name,
-                               [](const ResourceName& node, const ResourceId& id) { return node.name < id; });
+    auto at = std::lower_bound(
+        t->names.begin(), t->names.end(), name,
+        [](const ResourceName& node, const ResourceId& id) { return node.name < id; });
     n = t->names.insert(at, ResourceName{name, {}});
   }
-  ResourceId kept = n->languages.empty() ? ResourceId::Number(language) : n->languages.front().language;
+  ResourceId kept =
+      n->languages.empty() ? ResourceId::Number(language) : n->languages.front().language;
   n->languages.clear();
   n->languages.push_back({std::move(kept), std::move(data)});
 }

@@ -15,8 +15,8 @@ namespace kelvo {
 // A resource type, name or language: a number or a UTF-16 name.
 struct ResourceId {
   bool named = false;
-  uint32_t number = 0;    // when not named
-  std::u16string name;    // when named
+  uint32_t number = 0;  // when not named
+  std::u16string name;  // when named
 
   static ResourceId Number(uint32_t number) { return {false, number, {}}; }
   static ResourceId Name(std::u16string name) { return {true, 0, std::move(name)}; }

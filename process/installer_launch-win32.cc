@@ -17,9 +17,9 @@ namespace {
 // (some values, such as 2 for a missing file, are the system's codes).
 void ShellOpen(const std::string& file_name, const LaunchPlan& plan, HWND owner_window) {
   ::SetLastError(ERROR_SUCCESS);
-  HINSTANCE instance = ::ShellExecuteW(owner_window, Widen(plan.verb).c_str(),
-                                       Widen(file_name).c_str(), Widen(plan.parameters).c_str(),
-                                       nullptr, plan.show_command);
+  HINSTANCE instance =
+      ::ShellExecuteW(owner_window, Widen(plan.verb).c_str(), Widen(file_name).c_str(),
+                      Widen(plan.parameters).c_str(), nullptr, plan.show_command);
   INT_PTR value = reinterpret_cast<INT_PTR>(instance);
   if (value > 32) return;
   unsigned long code = ::GetLastError();
@@ -51,8 +51,8 @@ void ShellRequestElevation(const std::string& file_name, const LaunchPlan& plan,
 // it too. A thread already in one keeps it.
 void EnterShellApartment() {
   using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
-  auto initialize = ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"),
-                                                         "CoInitializeEx");
+  auto initialize =
+      ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"), "CoInitializeEx");
   if (initialize) initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 

@@ -28,7 +28,8 @@ Toolhelp BindToolhelp() {
   Toolhelp toolhelp;
   HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
   if (!kernel) return toolhelp;
-  toolhelp.create_snapshot = ExportedFunction<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
+  toolhelp.create_snapshot =
+      ExportedFunction<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
   toolhelp.first = ExportedFunction<WalkFunction>(kernel, "Process32FirstW");
   toolhelp.next = ExportedFunction<WalkFunction>(kernel, "Process32NextW");
   return toolhelp;
@@ -85,7 +86,8 @@ int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHa
       // Ending ourselves would cut the setup short, whatever our own name is.
       if (entry.th32ProcessID == own_id) continue;
       std::string exe_name = Narrow(TextBeforeNul(entry.szExeFile, MAX_PATH));
-      if (ImageNameMatches(exe_name, image_name)) result = TerminateById(entry.th32ProcessID, ending);
+      if (ImageNameMatches(exe_name, image_name))
+        result = TerminateById(entry.th32ProcessID, ending);
     }
   } catch (...) {
     // Ending other programs is a courtesy; no failure of it may stop the setup.

@@ -1,6 +1,5 @@
 #include "setup/command_line.h"
 
-
 namespace kelvo {
 namespace {
 

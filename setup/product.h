@@ -17,6 +17,6 @@ struct Product {
 };
 
 inline constexpr Product kGlintframe = {kProductDisplayName, kInstallerFileName,
-                                       kContainerFileName};
+                                        kContainerFileName};
 
 }  // namespace kelvo

@@ -39,8 +39,8 @@ constexpr char kCancelName[] = "cancel";
 constexpr char kCopiedText[] =
     "Already copy md5 checksum to Clipboard,You can use Ctrl+V to Paste it anywhere.";
 
-constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup", 197, 284, kWindowColor,
-                                KELVO_IDI_APPLICATION};
+constexpr FormLayout kLayout = {kSetupWindowClass, "Kelvo Setup",        197, 284,
+                                kWindowColor,      KELVO_IDI_APPLICATION};
 
 // The bitmap resource of a picture drawn for `percent`, one of kPicturePercents.
 int PictureId(int first_id, int percent) {
@@ -70,11 +70,11 @@ void SetupWindow::CreateComponents() {
   LoadCommonControls();
   HWND self = Handle();
   Bounds none = {};
-  status_label_ = std::make_unique<TextLabel>(self, kStatusLabelId, none, FormFont(), false,
-                                              true, "");
+  status_label_ =
+      std::make_unique<TextLabel>(self, kStatusLabelId, none, FormFont(), false, true, "");
   logo_ = std::make_unique<IconPicture>(self, kLogoId, KELVO_IDI_BRAND);
-  md5_label_ = std::make_unique<TextLabel>(self, kMd5LabelId, none, FormFont(), true, false,
-                                           "md5:");
+  md5_label_ =
+      std::make_unique<TextLabel>(self, kMd5LabelId, none, FormFont(), true, false, "md5:");
   copy_button_ = std::make_unique<PictureButton>(self, kCopyButtonId, kCopyHint, false);
   install_button_ = std::make_unique<PictureButton>(self, kInstallButtonId, kInstallName, false);
   cancel_button_ = std::make_unique<PictureButton>(self, kCancelButtonId, kCancelName, false);
@@ -104,8 +104,8 @@ void SetupWindow::LayOut() {
   copy_button_->Place(layout.copy_button, PictureId(KELVO_IDB_COPY, layout.picture_percent),
                       picture_dpi, Dpi(), Colors());
   install_button_->Place(layout.install_button,
-                         PictureId(KELVO_IDB_INSTALL, layout.picture_percent), picture_dpi,
-                         Dpi(), Colors());
+                         PictureId(KELVO_IDB_INSTALL, layout.picture_percent), picture_dpi, Dpi(),
+                         Colors());
   cancel_button_->Place(layout.cancel_button, PictureId(KELVO_IDB_CANCEL, layout.picture_percent),
                         picture_dpi, Dpi(), Colors());
   progress_bar_->SetHeight(layout.progress_bar.height);
@@ -199,8 +199,8 @@ void SetupWindow::StartExtraction(std::vector<KernelHandle> ending_copies) {
 void SetupWindow::StartFingerprint() {
   auto own_file = std::make_shared<File>(File::OpenDenyWrite(inputs_.executable_path));
   fingerprint_job_ = std::make_unique<BackgroundJob<std::string>>(
-      [own_file, stop = &stop_fingerprint_] { return OpenFileMD5Hex(*own_file, stop); },
-      Handle(), kFingerprintDoneMessage);
+      [own_file, stop = &stop_fingerprint_] { return OpenFileMD5Hex(*own_file, stop); }, Handle(),
+      kFingerprintDoneMessage);
 }
 
 void SetupWindow::OnFingerprintDone() {
@@ -266,8 +266,7 @@ void SetupWindow::Enter(State state) {
 
 void SetupWindow::ShowReadyState() {
   Enter(State::kReady);
-  status_label_->SetText(kSuccessTextBegin + std::string(product_.display_name) +
-                         kSuccessTextEnd);
+  status_label_->SetText(kSuccessTextBegin + std::string(product_.display_name) + kSuccessTextEnd);
   buttons_shown_ = true;
   FitToClient();
   install_button_->Show();

@@ -11,19 +11,19 @@ namespace {
 // At 96 DPI. The client areas are those of the window of 568 x 100
 // (working) and 568 x 140 (ready) outer pixels under Wine's frame.
 constexpr SetupLayout kLayoutAt96 = {
-    {560, 73},           // working_client
-    {560, 113},          // ready_client
-    {80, 12, 305, 37},   // status_label
-    {28, 5, 34, 35},     // logo
-    32,                  // logo_icon_size
-    {81, 62, 23, 13},    // md5_label
-    {307, 59, 23, 22},   // copy_button
+    {560, 73},                                                           // working_client
+    {560, 113},                                                          // ready_client
+    {80, 12, 305, 37},                                                   // status_label
+    {28, 5, 34, 35},                                                     // logo
+    32,                                                                  // logo_icon_size
+    {81, 62, 23, 13},                                                    // md5_label
+    {307, 59, 23, 22},                                                   // copy_button
     {393, 58, kInstallButtonExtent.width, kInstallButtonExtent.height},  // install_button
     {458, 58, kCancelButtonExtent.width, kCancelButtonExtent.height},    // cancel_button
-    {0, 96, 560, 17},    // progress_bar, at the bottom of the ready client area
-    11,                  // font_height
-    15,                  // status_font_height
-    100,                 // picture_percent
+    {0, 96, 560, 17},  // progress_bar, at the bottom of the ready client area
+    11,                // font_height
+    15,                // status_font_height
+    100,               // picture_percent
 };
 
 }  // namespace

@@ -12,16 +12,16 @@ struct SetupLayout {
   Extent ready_client;    // when the buttons show
   Bounds status_label;
   Bounds logo;
-  int logo_icon_size;      // the logo's icon, square
-  Bounds md5_label;        // the label sizes itself to its text from here
+  int logo_icon_size;  // the logo's icon, square
+  Bounds md5_label;    // the label sizes itself to its text from here
   Bounds copy_button;
   Bounds install_button;
   Bounds cancel_button;
-  Bounds progress_bar;     // in the ready client area; kept along the
-                           // bottom edge of the client area in both states
-  int font_height;         // character heights in pixels
+  Bounds progress_bar;  // in the ready client area; kept along the
+                        // bottom edge of the client area in both states
+  int font_height;      // character heights in pixels
   int status_font_height;
-  int picture_percent;     // the scale whose pictures are drawn, one of kPicturePercents
+  int picture_percent;  // the scale whose pictures are drawn, one of kPicturePercents
 };
 
 SetupLayout SetupLayoutForDpi(int dpi);

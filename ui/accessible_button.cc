@@ -10,12 +10,12 @@ namespace kelvo {
 namespace {
 
 // Spelled out: some import libraries carry a wrong IID_IAccessible.
-constexpr IID kAccessibleId = {0x618736e0, 0x3c3d, 0x11cf,
-                               {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr IID kDispatchId = {0x00020400, 0x0000, 0x0000,
-                             {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr IID kUnknownId = {0x00000000, 0x0000, 0x0000,
-                            {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kAccessibleId = {
+    0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr IID kDispatchId = {
+    0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kUnknownId = {
+    0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 using CreateStdObjectFunction = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using ResultFromObjectFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
@@ -68,8 +68,7 @@ class ButtonObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags,
                                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                    UINT* argument_error) override {
-    return standard_->Invoke(member, id, locale, flags, params, result, exception,
-                             argument_error);
+    return standard_->Invoke(member, id, locale, flags, params, result, exception, argument_error);
   }
 
   // IAccessible: a push button of its own.

@@ -63,8 +63,8 @@ Application::Application(std::string title, int icon_id) : title_(std::move(titl
   // for the task bar, and message boxes centre over it.
   ::CreateWindowExW(0, kApplicationWindowClass, Widen(title_).c_str(),
                     WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
-                    0, 0, nullptr, nullptr, instance, this);
+                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                    nullptr, nullptr, instance, this);
   if (!window_) RaiseLastOSError();
 }
 

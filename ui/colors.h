@@ -9,10 +9,10 @@ namespace kelvo {
 
 struct FormColors {
   bool high_contrast;
-  COLORREF background;    // the form and its labels
-  COLORREF text;          // its labels' text
-  COLORREF button_face;   // picture buttons: their background,
-  COLORREF button_text;   // and in high contrast their captions and frames
+  COLORREF background;   // the form and its labels
+  COLORREF text;         // its labels' text
+  COLORREF button_face;  // picture buttons: their background,
+  COLORREF button_text;  // and in high contrast their captions and frames
 };
 
 // Whether the user has asked for high contrast (SPI_GETHIGHCONTRAST).

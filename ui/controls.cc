@@ -39,8 +39,8 @@ void LoadCommonControls() {
 
 TextLabel::TextLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size,
                      bool visible, const std::string& text)
-    : window_(CreateChild(parent, id, L"STATIC",
-                          SS_LEFT | SS_NOPREFIX | (visible ? WS_VISIBLE : 0), bounds, text)),
+    : window_(CreateChild(parent, id, L"STATIC", SS_LEFT | SS_NOPREFIX | (visible ? WS_VISIBLE : 0),
+                          bounds, text)),
       font_(font),
       auto_size_(auto_size) {
   ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -80,14 +80,13 @@ void TextLabel::FitToText() {
 
 IconPicture::IconPicture(HWND parent, int id, int icon_id)
     : icon_id_(icon_id),
-      window_(CreateChild(parent, id, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE,
-                          Bounds{})) {}
+      window_(
+          CreateChild(parent, id, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, Bounds{})) {}
 
 void IconPicture::Place(const Bounds& bounds, int icon_size) {
   // The new icon is shown before the old one goes.
-  Icon icon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                            MAKEINTRESOURCEW(icon_id_), IMAGE_ICON, icon_size,
-                                            icon_size, 0)));
+  Icon icon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon_id_),
+                                            IMAGE_ICON, icon_size, icon_size, 0)));
   ::SendMessageW(window_, STM_SETICON, reinterpret_cast<WPARAM>(icon.Get()), 0);
   icon_ = std::move(icon);
   ::SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,

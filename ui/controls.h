@@ -21,8 +21,8 @@ void LoadCommonControls();
 // `auto_size`, resized to its one line of text.
 class TextLabel {
  public:
-  TextLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size,
-            bool visible, const std::string& text);
+  TextLabel(HWND parent, int id, const Bounds& bounds, HFONT font, bool auto_size, bool visible,
+            const std::string& text);
   HWND Handle() const { return window_; }
   void SetText(const std::string& text);
   void Show() { ::ShowWindow(window_, SW_SHOW); }

@@ -22,8 +22,7 @@ int SystemDpi() {
 
 int WindowDpi(HWND window) {
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  auto get_dpi_for_window =
-      User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  auto get_dpi_for_window = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
   UINT dpi = get_dpi_for_window ? get_dpi_for_window(window) : 0;
   return dpi ? static_cast<int>(dpi) : SystemDpi();
 }
@@ -43,9 +42,9 @@ RECT KeptInsideWorkArea(const RECT& bounds) {
   if (!::GetMonitorInfoW(::MonitorFromRect(&bounds, MONITOR_DEFAULTTONEAREST), &monitor))
     return bounds;
   const RECT& work = monitor.rcWork;
-  Bounds placed = MovedInside(
-      {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
-      {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  Bounds placed =
+      MovedInside({bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
+                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
   return {placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
 }
 

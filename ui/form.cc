@@ -17,8 +17,7 @@ bool IsKeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-Form::Form(FormHost& host, const FormLayout& layout)
-    : host_(host), layout_(layout) {}
+Form::Form(FormHost& host, const FormLayout& layout) : host_(host), layout_(layout) {}
 
 Form::~Form() = default;
 
@@ -46,9 +45,8 @@ void Form::CreateHandle() {
                             ::LoadIconW(instance, MAKEINTRESOURCEW(layout_.icon_id)));
   // Owned by the application window, so the task bar shows the
   // application's title instead of this window's caption.
-  ::CreateWindowExW(0, layout_.class_name, Widen(layout_.caption).c_str(),
-                    kStyle, layout_.left, layout_.top, 0, 0, host_.OwnerWindow(), nullptr,
-                    instance, this);
+  ::CreateWindowExW(0, layout_.class_name, Widen(layout_.caption).c_str(), kStyle, layout_.left,
+                    layout_.top, 0, 0, host_.OwnerWindow(), nullptr, instance, this);
   if (!window_) RaiseLastOSError();
 }
 
@@ -108,8 +106,7 @@ void Form::ApplyColors() {
 // Common controls (the bar) learn of new colours from their parent.
 void Form::OnColorsChanged() {
   ApplyColors();
-  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child;
-       child = ::GetWindow(child, GW_HWNDNEXT))
+  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     ::SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
   LayOut();
   ::RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -139,8 +136,8 @@ void Form::FitToClient() {
   }
   RECT now;
   ::GetWindowRect(Handle(), &now);
-  RECT bounds = KeptInsideWorkArea(
-      {now.left, now.top, now.left + outer.width, now.top + outer.height});
+  RECT bounds =
+      KeptInsideWorkArea({now.left, now.top, now.left + outer.width, now.top + outer.height});
   // A size alone when the corner stays, as a move races with the X
   // server's notices of it under Wine.
   UINT keep_corner = bounds.left == now.left && bounds.top == now.top ? SWP_NOMOVE : 0;
@@ -255,9 +252,9 @@ void Form::MoveFocus(bool backwards) {
 // The focused button, or the default one when the focus is on no button.
 void Form::PressButton() {
   HWND focus = ::GetFocus();
-  bool on_button = focus && ::IsChild(Handle(), focus) &&
-                   (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
-                    (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+  bool on_button =
+      focus && ::IsChild(Handle(), focus) &&
+      (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
   HWND button = on_button ? focus : DefaultButton();
   if (button && ::IsWindowVisible(button) && ::IsWindowEnabled(button))
     ::SendMessageW(button, BM_CLICK, 0, 0);

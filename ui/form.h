@@ -34,9 +34,9 @@ class FormHost {
 struct FormLayout {
   const wchar_t* class_name;
   const char* caption;
-  int left, top;    // outer top-left corner
-  COLORREF color;   // background
-  int icon_id;      // the window's icon resource
+  int left, top;   // outer top-left corner
+  COLORREF color;  // background
+  int icon_id;     // the window's icon resource
 };
 
 class Form {

@@ -40,7 +40,7 @@ constexpr uLongf kMaxPictureBytes = 1 << 20;
 // damaged.
 std::vector<uint32_t> LoadCompressedBitmap(int resource_id, SIZE* size) {
   HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(resource_id),
-                                 MAKEINTRESOURCEW(10));  // RT_RCDATA
+                                MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
   const auto* data = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
   DWORD stored = found ? ::SizeofResource(nullptr, found) : 0;
@@ -108,8 +108,7 @@ void ToSchemeColors(std::vector<uint32_t>& pixels, uint32_t transparent, COLORRE
 // one (ui/picture_format.h), replaced by the form's background, in high
 // contrast in the scheme's colours. The colours change only with a new
 // layout, so transparency is settled here instead of masking on every paint.
-PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id,
-                                                          const FormColors& colors) {
+PictureButton::Picture PictureButton::LoadComposedPicture(int bitmap_id, const FormColors& colors) {
   SIZE size = {};
   std::vector<uint32_t> pixels = LoadCompressedBitmap(bitmap_id, &size);
   if (pixels.empty()) return {};
@@ -142,13 +141,12 @@ PictureButton::Picture PictureButton::Stretched(const Picture& picture, SIZE siz
   return {std::move(stretched), size};
 }
 
-PictureButton::PictureButton(HWND parent, int id, const std::string& name, bool visible)
-    : id_(id) {
+PictureButton::PictureButton(HWND parent, int id, const std::string& name, bool visible) : id_(id) {
   RegisterObjectWindowClass(kPictureButtonClass, ObjectWindowProc<PictureButton>, nullptr);
   ::CreateWindowExW(0, kPictureButtonClass, Widen(name).c_str(),
                     WS_CHILD | WS_TABSTOP | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                    ::GetModuleHandleW(nullptr), this);
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                    this);
   if (!window_) RaiseLastOSError();
 }
 

@@ -15,9 +15,9 @@ namespace kelvo {
 namespace {
 
 using testing::GeneratedBytes;
-using testing::GeneratedHex;
 using testing::GeneratedDigest;
 using testing::GeneratedDigests;
+using testing::GeneratedHex;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 

@@ -10,12 +10,13 @@ namespace kelvo {
 namespace {
 
 TEST(EntryNamesTest, CollisionsPairEachLaterNameWithTheFirst) {
-  std::vector<std::string> names = {"a.txt", "b.txt", "A.TXT", "sub\\c.txt", "SUB/C.txt", "a.txt",
-                                    "a.txt2"};
+  std::vector<std::string> names = {"a.txt",     "b.txt", "A.TXT", "sub\\c.txt",
+                                    "SUB/C.txt", "a.txt", "a.txt2"};
   std::vector<EntryNameCollision> collisions = FindEntryNameCollisions(names);
   ASSERT_EQ(collisions.size(), 3u);
-  EXPECT_EQ(collisions[0].Message(),
-            "Entries 1 \"a.txt\" and 3 \"A.TXT\" are one file on Windows; unpacking keeps the later one");
+  EXPECT_EQ(
+      collisions[0].Message(),
+      "Entries 1 \"a.txt\" and 3 \"A.TXT\" are one file on Windows; unpacking keeps the later one");
   EXPECT_EQ(collisions[1].first_index, 4);
   EXPECT_EQ(collisions[1].second_index, 5);
   EXPECT_EQ(collisions[2].first_index, 1);
@@ -36,23 +37,23 @@ TEST(EntryNamesTest, NamesAreOneFileAsWindowsComparesThem) {
   const Pair kPairs[] = {
       {"a.txt", "A.TXT", true},
       {"sub/x", "SUB\\X", true},
-      {"\u00C4.txt", "\u00E4.txt", true},           // Ä ä
-      {"\u03A9.txt", "\u03C9.txt", true},           // Ω ω
-      {"Stra\u00DFe", "STRASSE", false},            // ß has no simple upper case
-      {"\u0131", "I", false},                       // dotless ı
+      {"\u00C4.txt", "\u00E4.txt", true},  // Ä ä
+      {"\u03A9.txt", "\u03C9.txt", true},  // Ω ω
+      {"Stra\u00DFe", "STRASSE", false},   // ß has no simple upper case
+      {"\u0131", "I", false},              // dotless ı
       {"\u0131", "i", false},
-      {"\u017F", "S", false},                       // long ſ
-      {"\u212A", "k", false},                       // Kelvin sign
+      {"\u017F", "S", false},  // long ſ
+      {"\u212A", "k", false},  // Kelvin sign
       {"\u212A", "K", false},
-      {"\u03C3", "\u03A3", true},                    // σ Σ
-      {"\u03C2", "\u03A3", false},                   // final ς
+      {"\u03C3", "\u03A3", true},   // σ Σ
+      {"\u03C2", "\u03A3", false},  // final ς
       {"\u03C2", "\u03C3", false},
-      {"\U00010400", "\U00010428", false},           // Deseret: surrogates stay as they are
-      {"\u00C5", "\u212B", false},                   // Å and the Ångström sign: no normalisation
-      {"A\xFF.txt", "a\xFF.TXT", true},              // not UTF-8: ASCII letters fold
-      {"\xC4.txt", "\xE4.txt", false},               // not UTF-8: Latin-1 Ä ä stay apart
-      {"\xC3\x84", "\xC3\xA4", true},                // the same bytes as UTF-8 Ä ä
-      {"\xC0\xC1", "\xC0\xE1", false},               // overlong forms are not UTF-8
+      {"\U00010400", "\U00010428", false},  // Deseret: surrogates stay as they are
+      {"\u00C5", "\u212B", false},          // Å and the Ångström sign: no normalisation
+      {"A\xFF.txt", "a\xFF.TXT", true},     // not UTF-8: ASCII letters fold
+      {"\xC4.txt", "\xE4.txt", false},      // not UTF-8: Latin-1 Ä ä stay apart
+      {"\xC3\x84", "\xC3\xA4", true},       // the same bytes as UTF-8 Ä ä
+      {"\xC0\xC1", "\xC0\xE1", false},      // overlong forms are not UTF-8
   };
   for (const Pair& pair : kPairs) {
     EXPECT_EQ(NamesOneFile(pair.a, pair.b), pair.one_file) << pair.a << " / " << pair.b;

@@ -56,8 +56,8 @@ void ExpectFailed(const UnpackResult& result, const std::string& message) {
 std::string DataEndingAt(size_t container_size, size_t offset, unsigned seed) {
   size_t data_size = 70000;
   for (;;) {
-    size_t entry_size = EntryHeaderBytes("big.bin", 0).size() +
-                        ZlibStream(std::string(data_size, '\0'), 0).size();
+    size_t entry_size =
+        EntryHeaderBytes("big.bin", 0).size() + ZlibStream(std::string(data_size, '\0'), 0).size();
     size_t end = (container_size + entry_size) % kInputBlockSize;
     if (end == offset) return RandomBytes(data_size, seed);
     data_size += (offset + kInputBlockSize - end) % kInputBlockSize;
@@ -82,7 +82,7 @@ TEST_F(UnpackTest, NextHeaderIsFoundAtAnyOffsetWithinAnInputBlock) {
 
 TEST_F(UnpackTest, WritesEveryEntryWhole) {
   std::string large = RandomBytes(5 * 61440 + 123, 1);  // several output pieces
-  std::string text(200000, 'k');                         // compresses well
+  std::string text(200000, 'k');                        // compresses well
   ContainerBuilder container;
   container.Entry("GlintframeInst.exe", large)
       .Entry("empty.txt", "")
@@ -125,7 +125,7 @@ TEST_F(UnpackTest, NoEntriesWritesNothingButCreatesTheTarget) {
 // never written, and the failing entry keeps only its complete pieces.
 struct DamageCase {
   const char* label;
-  std::string bytes;          // the damaged entry, header included
+  std::string bytes;  // the damaged entry, header included
   std::string message;
 };
 
@@ -140,19 +140,25 @@ std::vector<DamageCase> DamageCases() {
   bad_check_large.back() ^= 1;
   std::string dictionary = StreamFor(small);
   dictionary[1] = static_cast<char>(dictionary[1] | 0x20);  // FDICT, with a fixed check
-  dictionary[1] = static_cast<char>(dictionary[1] + (31 - (static_cast<unsigned char>(dictionary[0]) * 256 +
-                                                          static_cast<unsigned char>(dictionary[1])) % 31) % 31);
+  dictionary[1] =
+      static_cast<char>(dictionary[1] + (31 - (static_cast<unsigned char>(dictionary[0]) * 256 +
+                                               static_cast<unsigned char>(dictionary[1])) %
+                                                  31) %
+                                            31);
   std::string surplus = StreamFor(small + "more");
   return {
       {"check value", EntryHeaderBytes("bad", 1000) + bad_check, kDecompressionError},
-      {"check value, several pieces", EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + bad_check_large,
+      {"check value, several pieces",
+       EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + bad_check_large,
        kDecompressionError},
-      {"not a zlib header", EntryHeaderBytes("bad", 1000) + std::string(40, 'Z'), kDecompressionError},
+      {"not a zlib header", EntryHeaderBytes("bad", 1000) + std::string(40, 'Z'),
+       kDecompressionError},
       {"preset dictionary", EntryHeaderBytes("bad", 1000) + dictionary, kDecompressionError},
-      {"stream shorter than the size", EntryHeaderBytes("bad", 1001) + StreamFor(small) + std::string(8, '\0'),
-       kStreamReadError},
+      {"stream shorter than the size",
+       EntryHeaderBytes("bad", 1001) + StreamFor(small) + std::string(8, '\0'), kStreamReadError},
       {"container ends inside the data",
-       EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) + StreamFor(large).substr(0, 150000),
+       EntryHeaderBytes("bad", static_cast<int32_t>(large.size())) +
+           StreamFor(large).substr(0, 150000),
        kStreamReadError},
       {"more data than the size", EntryHeaderBytes("bad", 1000) + surplus,
        FormatText(kEntryDataTooLong, {"bad"})},
@@ -183,8 +189,10 @@ TEST_F(UnpackTest, DamagedHeaderIsRefusedBeforeAnyFileIsCreated) {
       {"ends inside NameLength", std::string(2, '\x05'), kStreamReadError},
       {"ends inside the name", header_cut.substr(0, 6), kStreamReadError},
       {"ends inside EntrySize", header_cut.substr(0, header_cut.size() - 1), kStreamReadError},
-      {"NameLength 0", EntryHeaderBytes("", 5) + StreamFor("12345"), FormatText(kInvalidNameLength, {"0"})},
-      {"NameLength negative", std::string("\xff\xff\xff\xff", 4), FormatText(kInvalidNameLength, {"-1"})},
+      {"NameLength 0", EntryHeaderBytes("", 5) + StreamFor("12345"),
+       FormatText(kInvalidNameLength, {"0"})},
+      {"NameLength negative", std::string("\xff\xff\xff\xff", 4),
+       FormatText(kInvalidNameLength, {"-1"})},
       {"NameLength past the end", std::string("\xff\xff\xff\x7f", 4) + "abc", kStreamReadError},
       {"EntrySize negative", EntryHeaderBytes("bad.txt", -5) + StreamFor(""),
        FormatText(kInvalidEntrySize, {"-5"})},
@@ -192,22 +200,21 @@ TEST_F(UnpackTest, DamagedHeaderIsRefusedBeforeAnyFileIsCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir target;
-    WriteFileBytes(ContainerPath(), ContainerBuilder().Entry("before.txt", "kept").Raw(c.bytes, 1).Bytes());
+    WriteFileBytes(ContainerPath(),
+                   ContainerBuilder().Entry("before.txt", "kept").Raw(c.bytes, 1).Bytes());
     ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()), c.message);
     EXPECT_EQ(ReadFileBytes(target.Path("before.txt")), "kept");
     EXPECT_FALSE(std::filesystem::exists(target.Path("bad.txt")));
   }
 }
 
-TEST_F(UnpackTest, EmptyContainerFileIsAReadError) {
-  ExpectFailed(Unpack(""), kStreamReadError);
-}
+TEST_F(UnpackTest, EmptyContainerFileIsAReadError) { ExpectFailed(Unpack(""), kStreamReadError); }
 
 TEST_F(UnpackTest, NamesOutsideTheTargetAreRefused) {
-  for (const char* name : {"C:\\evil.txt", "c:evil.txt", "\\evil.txt", "/evil.txt",
-                           "\\\\server\\share\\evil.txt", "..\\evil.txt", "../evil.txt",
-                           "sub\\..\\..\\evil.txt", "sub/../../evil.txt", "..", "sub\\..",
-                           ". .\\evil.txt", "...\\evil.txt"}) {
+  for (const char* name :
+       {"C:\\evil.txt", "c:evil.txt", "\\evil.txt", "/evil.txt", "\\\\server\\share\\evil.txt",
+        "..\\evil.txt", "../evil.txt", "sub\\..\\..\\evil.txt", "sub/../../evil.txt", "..",
+        "sub\\..", ". .\\evil.txt", "...\\evil.txt"}) {
     SCOPED_TRACE(name);
     std::filesystem::create_directories(Output("sub"));
     ExpectFailed(Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Bytes()),
@@ -229,13 +236,20 @@ TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
     const char* name;
     std::string reason;
   } cases[] = {
-      {"NUL", kDeviceEntryNameReason},        {"nul.txt", kDeviceEntryNameReason},
-      {"Con", kDeviceEntryNameReason},        {"aux.tar.gz", kDeviceEntryNameReason},
-      {"PRN ", kDeviceEntryNameReason},       {"com1", kDeviceEntryNameReason},
-      {"COM9.log", kDeviceEntryNameReason},   {"lpt1 .txt", kDeviceEntryNameReason},
-      {"LPT9", kDeviceEntryNameReason},       {"sub\\nul", kDeviceEntryNameReason},
-      {"a.txt:stream", kStreamEntryNameReason}, {"setup.exe:", kStreamEntryNameReason},
-      {"a.txt.", kTrailingDotEntryNameReason}, {"a.txt ", kTrailingDotEntryNameReason},
+      {"NUL", kDeviceEntryNameReason},
+      {"nul.txt", kDeviceEntryNameReason},
+      {"Con", kDeviceEntryNameReason},
+      {"aux.tar.gz", kDeviceEntryNameReason},
+      {"PRN ", kDeviceEntryNameReason},
+      {"com1", kDeviceEntryNameReason},
+      {"COM9.log", kDeviceEntryNameReason},
+      {"lpt1 .txt", kDeviceEntryNameReason},
+      {"LPT9", kDeviceEntryNameReason},
+      {"sub\\nul", kDeviceEntryNameReason},
+      {"a.txt:stream", kStreamEntryNameReason},
+      {"setup.exe:", kStreamEntryNameReason},
+      {"a.txt.", kTrailingDotEntryNameReason},
+      {"a.txt ", kTrailingDotEntryNameReason},
       {"sub.\\a.txt", kTrailingDotEntryNameReason},
       {"a<b", FormatText(kForbiddenCharacterReason, {"<"})},
       {"a>b", FormatText(kForbiddenCharacterReason, {">"})},
@@ -250,8 +264,11 @@ TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
     SCOPED_TRACE(c.name);
     ScratchDir target;
     std::filesystem::create_directory(target.Path("sub"));
-    WriteFileBytes(ContainerPath(),
-                   ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
+    WriteFileBytes(ContainerPath(), ContainerBuilder()
+                                        .Entry("first.txt", "1")
+                                        .Entry(c.name, "x")
+                                        .Entry("last.txt", "3")
+                                        .Bytes());
     ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
                  FormatText(kEntryNameRefused, {c.name, c.reason}));
     EXPECT_EQ(target.Names(), (std::vector<std::string>{"first.txt", "sub"}));
@@ -275,10 +292,14 @@ TEST_F(UnpackTest, NamesWithANulByteAreRefused) {
     SCOPED_TRACE(c.shown);
     ScratchDir target;
     std::filesystem::create_directory(target.Path("sub"));
-    WriteFileBytes(ContainerPath(),
-                   ContainerBuilder().Entry("first.txt", "1").Entry(c.name, "x").Entry("last.txt", "3").Bytes());
+    WriteFileBytes(ContainerPath(), ContainerBuilder()
+                                        .Entry("first.txt", "1")
+                                        .Entry(c.name, "x")
+                                        .Entry("last.txt", "3")
+                                        .Bytes());
     ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
-                 "Entry name \"" + c.shown + "\" is absolute, leaves the target directory or holds a NUL byte");
+                 "Entry name \"" + c.shown +
+                     "\" is absolute, leaves the target directory or holds a NUL byte");
     EXPECT_EQ(ReadFileBytes(target.Path("first.txt")), "1");
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::recursive_directory_iterator(target.Root()))
@@ -293,10 +314,11 @@ TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
   std::filesystem::create_directory(Output("taken"));  // a directory holds the name
   for (const char* name : {"missing\\file.txt", "taken"}) {
     SCOPED_TRACE(name);
-    UnpackResult result =
-        Unpack(ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Entry("last.txt", "3").Bytes());
+    UnpackResult result = Unpack(
+        ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Entry("last.txt", "3").Bytes());
     EXPECT_FALSE(result.finished);
-    const char* expected = std::string(name) == "taken" ? "Cannot replace \"" : "Cannot create file \"";
+    const char* expected =
+        std::string(name) == "taken" ? "Cannot replace \"" : "Cannot create file \"";
     EXPECT_EQ(result.error.rfind(expected, 0), 0u) << result.error;
     EXPECT_EQ(ReadFileBytes(Output("first.txt")), "1");
     EXPECT_FALSE(Exists("last.txt"));
@@ -306,7 +328,8 @@ TEST_F(UnpackTest, UncreatableEntryFileEndsTheUnpacking) {
 TEST_F(UnpackTest, MissingContainerOrTargetIsReported) {
   UnpackResult missing = UnpackedFile(source_.Path("nothing.dat"), Target());
   EXPECT_FALSE(missing.finished);
-  EXPECT_EQ(missing.error.rfind("Cannot open file \"" + source_.Path("nothing.dat") + "\". ", 0), 0u)
+  EXPECT_EQ(missing.error.rfind("Cannot open file \"" + source_.Path("nothing.dat") + "\". ", 0),
+            0u)
       << missing.error;
   EXPECT_NE(missing.error.back(), '.');
   ExpectFailed(UnpackedFile(ContainerPath(), ""), kUnableToCreateDirectory);
@@ -346,7 +369,8 @@ TEST(WritePayloadContainerTest, UncreatableFileRaises) {
     WritePayloadContainer(PayloadView{"x", 1}, dir.Path("install.dat"), progress);
     FAIL() << "no error";
   } catch (const EFCreateError& error) {
-    EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("install.dat") + "\". ", 0), 0u);
+    EXPECT_EQ(error.Message().rfind("Cannot create file \"" + dir.Path("install.dat") + "\". ", 0),
+              0u);
   }
 }
 
@@ -354,7 +378,9 @@ TEST(WritePayloadContainerTest, UncreatableFileRaises) {
 // pieces when that is not negative.
 struct RecordingProgress : UnpackProgress {
   explicit RecordingProgress(int stop_after = -1) : stop_after(stop_after) {}
-  void EntryStarted(const std::string& name, int64_t) override { events.push_back("start " + name); }
+  void EntryStarted(const std::string& name, int64_t) override {
+    events.push_back("start " + name);
+  }
   void EntryBytesDone(int64_t count) override {
     ++pieces;
     written += count;
@@ -394,8 +420,10 @@ TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
   EXPECT_EQ(progress.consumed, static_cast<int64_t>(bytes.size()));
   std::string prefix = Target().back() == '\\' ? Target() : Target() + '\\';
   std::vector<std::string> expected = {"start GlintframeInst.exe",
-                                       "placed " + prefix + "GlintframeInst.exe", "start empty",
-                                       "placed " + prefix + "empty", "start text.txt",
+                                       "placed " + prefix + "GlintframeInst.exe",
+                                       "start empty",
+                                       "placed " + prefix + "empty",
+                                       "start text.txt",
                                        "placed " + prefix + "text.txt"};
   EXPECT_EQ(progress.events, expected);
   // The identity reported while the file was open is the placed file's.
@@ -440,7 +468,8 @@ TEST_F(UnpackTest, ContainerInsideAnotherFileUnpacksAsItsOwnFileDoes) {
 
 TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
   std::string large = RandomBytes(4 * 61440, 5);
-  std::string bytes = ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
+  std::string bytes =
+      ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
   RecordingProgress progress(2);  // "first.txt" is one piece, then one of big.bin
   ExpectFailed(Unpacked(PayloadView{bytes.data(), bytes.size()}, Target(), &progress),
                kOperationAborted);

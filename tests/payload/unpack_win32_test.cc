@@ -34,16 +34,17 @@ TEST(UnpackWin32Test, ContainerHeldOpenElsewhereWritesNothing) {
   ASSERT_TRUE(holder);
   UnpackResult result = UnpackedFile(container, target.Dir());
   EXPECT_FALSE(result.finished);
-  EXPECT_EQ(result.error, FormatText(kCannotOpenFile, {container,
-                                                       TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
+  EXPECT_EQ(result.error,
+            FormatText(kCannotOpenFile, {container, TrimmedSystemText(ERROR_SHARING_VIOLATION)}));
   EXPECT_FALSE(std::filesystem::exists(target.Path("a.txt")));
 }
 
 TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
   ScratchDir source, target;
   std::string container = source.Path("install.dat");
-  WriteFileBytes(container,
-                 ContainerBuilder().Entry("a.txt", "a").Entry("held.txt", "new").Entry("c.txt", "c").Bytes());
+  WriteFileBytes(
+      container,
+      ContainerBuilder().Entry("a.txt", "a").Entry("held.txt", "new").Entry("c.txt", "c").Bytes());
   WriteFileBytes(target.Path("held.txt"), "old");
   {
     FileHandle holder = HoldOpen(target.Path("held.txt"));
@@ -51,7 +52,8 @@ TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
     UnpackResult result = UnpackedFile(container, target.Dir());
     EXPECT_FALSE(result.finished);
     // The entry is written beside it and cannot take its place.
-    EXPECT_EQ(result.error.rfind("Cannot replace file \"" + target.Path("held.txt") + "\". ", 0), 0u)
+    EXPECT_EQ(result.error.rfind("Cannot replace file \"" + target.Path("held.txt") + "\". ", 0),
+              0u)
         << result.error;
   }
   EXPECT_EQ(ReadFileBytes(target.Path("a.txt")), "a");
@@ -62,8 +64,9 @@ TEST(UnpackWin32Test, EntryFileHeldOpenElsewhereIsNotReplaced) {
 TEST(UnpackWin32Test, ReadOnlyFileEndsTheUnpacking) {
   ScratchDir source, target;
   std::string container = source.Path("install.dat");
-  WriteFileBytes(container,
-                 ContainerBuilder().Entry("a.txt", "a").Entry("ro.txt", "new").Entry("c.txt", "c").Bytes());
+  WriteFileBytes(
+      container,
+      ContainerBuilder().Entry("a.txt", "a").Entry("ro.txt", "new").Entry("c.txt", "c").Bytes());
   WriteFileBytes(target.Path("ro.txt"), "old");
   ASSERT_TRUE(::SetFileAttributesA(target.Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   // Wine keeps the attribute as the file's write permissions, which root

@@ -29,7 +29,8 @@ std::string Entry(const std::string& content, uint16_t revision = 0x200, uint16_
 std::string Signed(const std::string& table) {
   std::string image = PeFixture().Build();
   SetU32At(image, FixtureDirectoryOffset(kSecurityDirectory), static_cast<uint32_t>(image.size()));
-  SetU32At(image, FixtureDirectoryOffset(kSecurityDirectory) + 4, static_cast<uint32_t>(table.size()));
+  SetU32At(image, FixtureDirectoryOffset(kSecurityDirectory) + 4,
+           static_cast<uint32_t>(table.size()));
   return image + table;
 }
 
@@ -100,7 +101,8 @@ TEST(AuthenticodeTest, RefusesMalformedTablesSayingWhy) {
          return Signed(good + entry);
        },
        "entry 2 (table offset 24) is 400 bytes long and runs past the table's end"},
-      {"a header cut short", [&] { return Signed(good + "1234"); }, "entry 2 (table offset 24) is cut short"},
+      {"a header cut short", [&] { return Signed(good + "1234"); },
+       "entry 2 (table offset 24) is cut short"},
       {"an unknown revision", [&] { return Signed(Entry("x", 0x300)); }, "unknown revision 0x300"},
       {"not a PKCS#7 signature", [&] { return Signed(Entry("x", 0x200, 1)); },
        "is of type 0x1, not a PKCS#7 signature"},
@@ -112,7 +114,8 @@ TEST(AuthenticodeTest, RefusesMalformedTablesSayingWhy) {
       Read(files, bad.image());
       ADD_FAILURE() << "accepted";
     } catch (const EBadImage& error) {
-      EXPECT_NE(error.Message().find("malformed certificate table: "), std::string::npos) << error.Message();
+      EXPECT_NE(error.Message().find("malformed certificate table: "), std::string::npos)
+          << error.Message();
       EXPECT_NE(error.Message().find(bad.message), std::string::npos) << error.Message();
     }
   }

@@ -48,9 +48,10 @@ TEST(PeChecksumTest, AllOnesCarryAroundAsTheClassicAlgorithmDoes) {
 TEST(PeChecksumTest, FileChecksumCountsItsOwnFieldAsZero) {
   testing::ImageFiles files;
   std::string bytes = Bytes(3 * (1 << 20) + 3, 9);  // the field's bytes are not zero
-  size_t field = (1 << 20) - 2;                      // and straddle two reading chunks
+  size_t field = (1 << 20) - 2;                     // and straddle two reading chunks
   File file = File::OpenDenyWrite(files.Save(bytes));
-  EXPECT_EQ(FilePeChecksum(file, static_cast<int64_t>(field)), testing::ReferenceChecksum(bytes, field));
+  EXPECT_EQ(FilePeChecksum(file, static_cast<int64_t>(field)),
+            testing::ReferenceChecksum(bytes, field));
 }
 
 }  // namespace

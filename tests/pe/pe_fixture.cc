@@ -201,17 +201,18 @@ std::vector<FlatResource> Flatten(const ResourceTree& tree) {
   for (const ResourceType& type : tree.types)
     for (const ResourceName& name : type.names)
       for (const ResourceLanguage& language : name.languages)
-        flat.emplace_back(type.type.Describe() + "/" + name.name.Describe() + "/" +
-                              language.language.Describe(),
-                          language.data.code_page, language.data.bytes.Load());
+        flat.emplace_back(
+            type.type.Describe() + "/" + name.name.Describe() + "/" + language.language.Describe(),
+            language.data.code_page, language.data.bytes.Load());
   return flat;
 }
 
 std::vector<FlatResource> Flatten(const std::vector<FixtureResource>& resources) {
   std::vector<FlatResource> flat;
   for (const FixtureResource& r : resources)
-    flat.emplace_back(r.type.Describe() + "/" + r.name.Describe() + "/" + std::to_string(r.language),
-                      r.code_page, r.bytes);
+    flat.emplace_back(
+        r.type.Describe() + "/" + r.name.Describe() + "/" + std::to_string(r.language), r.code_page,
+        r.bytes);
   return flat;
 }
 

@@ -18,7 +18,9 @@ using testing::U32At;
 
 // File offset of the resource section (the root table), and of the target
 // field of entry `index` in the table at `table` (an offset in the section).
-size_t ResourceSection(const std::string& image) { return U32At(image, kFixtureSectionTable + 40 * 3 + 20); }
+size_t ResourceSection(const std::string& image) {
+  return U32At(image, kFixtureSectionTable + 40 * 3 + 20);
+}
 size_t TargetField(const std::string& image, uint32_t table, int index) {
   return ResourceSection(image) + table + 16 + 8 * index + 4;
 }
@@ -34,8 +36,10 @@ std::vector<size_t> DataEntries(const std::string& image) {
     uint32_t counts = U32At(image, ResourceSection(image) + table + 12);
     for (uint32_t i = 0; i < (counts & 0xffff) + (counts >> 16); ++i) {
       uint32_t target = Target(image, table, static_cast<int>(i));
-      if (level < 2) walk(target, level + 1);
-      else entries.push_back(ResourceSection(image) + target);
+      if (level < 2)
+        walk(target, level + 1);
+      else
+        entries.push_back(ResourceSection(image) + target);
     }
   };
   walk(0, 0);
@@ -108,8 +112,7 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
       {"64-bit", none, [](std::string& b) { testing::SetU16At(b, kFixtureOptionalHeader, 0x20b); },
        "is a 64-bit (PE32+) image; only 32-bit (PE32) images are supported"},
       {"no resources", [](PeFixture& f) { f.resources.clear(); }, none, "has no resource section"},
-      {"signed",
-       none,
+      {"signed", none,
        [](std::string& b) {
          SetU32At(b, FixtureDirectoryOffset(4), static_cast<uint32_t>(b.size()));
          SetU32At(b, FixtureDirectoryOffset(4) + 4, 16);
@@ -120,8 +123,10 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
       {"overlay", none, [](std::string& b) { b += std::string(100, 'o'); },
        "has 100 bytes after its last section"},
       {"a section after the resources",
-       [](PeFixture& f) { f.trailing_sections = {".reloc", ".extra"}; }, none,
-       "section \".extra\" follows the resource section and cannot be moved"},
+       [](PeFixture& f) {
+         f.trailing_sections = {".reloc", ".extra"};
+       },
+       none, "section \".extra\" follows the resource section and cannot be moved"},
       {"directory past the section's end", none,
        [](std::string& b) { SetU32At(b, TargetField(b, 0, 0), 0x80000000 | 0x7ff0); },
        "damaged resource directory: the directory of \"PNGX\" runs past the section's end at "
@@ -147,7 +152,9 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
       {"aligned to 128 KiB", none, AlignTo128KiB,
        "has a section alignment of 0x20000; only images aligned to at most 64 KiB"},
       {"two sections claim the base relocations",
-       [](PeFixture& f) { f.trailing_sections = {".reloc", ".reloc"}; },
+       [](PeFixture& f) {
+         f.trailing_sections = {".reloc", ".reloc"};
+       },
        [](std::string& b) {
          SetU32At(b, SectionHeader(5) + 12, U32At(b, SectionHeader(4) + 12));
          SetU32At(b, FixtureDirectoryOffset(5), U32At(b, SectionHeader(4) + 12));
@@ -171,7 +178,8 @@ TEST(PeImageTest, RefusesImagesItCannotRewriteSayingWhy) {
       ADD_FAILURE() << "accepted";
     } catch (const EBadImage& error) {
       EXPECT_NE(error.Message().find(bad.message), std::string::npos) << error.Message();
-      EXPECT_NE(error.Message().find(path), std::string::npos) << "names the file: " << error.Message();
+      EXPECT_NE(error.Message().find(path), std::string::npos)
+          << "names the file: " << error.Message();
     }
   }
 }

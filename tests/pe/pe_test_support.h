@@ -60,8 +60,8 @@ class ImageFiles {
 
 // Makes `bytes` the payload, where the setup program looks for it.
 inline void PutPayload(ResourceTree& tree, const ResourceBytes& bytes) {
-  tree.Put(ResourceId::CompiledName("dat"), ResourceId::CompiledName("Marlune"),
-           kLanguageEnglishUS, {0, bytes});
+  tree.Put(ResourceId::CompiledName("dat"), ResourceId::CompiledName("Marlune"), kLanguageEnglishUS,
+           {0, bytes});
 }
 
 }  // namespace kelvo::testing

@@ -28,8 +28,13 @@ std::vector<Section> SectionsOf(const std::string& image) {
   size_t count = static_cast<unsigned char>(image[testing::kFixturePeOffset + 6]);
   for (size_t i = 0; i < count; ++i) {
     size_t h = kFixtureSectionTable + 40 * i;
-    Section s{image.substr(h, 8).c_str(), U32At(image, h + 8), U32At(image, h + 12),
-              U32At(image, h + 16), U32At(image, h + 20), U32At(image, h + 36), ""};
+    Section s{image.substr(h, 8).c_str(),
+              U32At(image, h + 8),
+              U32At(image, h + 12),
+              U32At(image, h + 16),
+              U32At(image, h + 20),
+              U32At(image, h + 36),
+              ""};
     s.data = image.substr(s.raw_offset, std::min(s.raw_size, s.virtual_size));
     sections.push_back(s);
   }
@@ -42,14 +47,17 @@ const Section& Named(const std::vector<Section>& sections, const std::string& na
   throw std::runtime_error("no section " + name);
 }
 
-uint32_t Align(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+uint32_t Align(uint32_t value, uint32_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
 
 // The header fields a rewrite may change, blanked: section table, SizeOfImage,
 // SizeOfInitializedData, checksum, resource and relocation directories.
 std::string FixedHeaderPart(const std::string& image) {
   std::string headers = image.substr(0, 0x400);
-  for (size_t field : {kFixtureOptionalHeader + 8, kFixtureOptionalHeader + 56, kFixtureChecksumOffset,
-                       FixtureDirectoryOffset(2), FixtureDirectoryOffset(2) + 4, FixtureDirectoryOffset(5)})
+  for (size_t field :
+       {kFixtureOptionalHeader + 8, kFixtureOptionalHeader + 56, kFixtureChecksumOffset,
+        FixtureDirectoryOffset(2), FixtureDirectoryOffset(2) + 4, FixtureDirectoryOffset(5)})
     testing::SetU32At(headers, field, 0);
   return headers.substr(0, kFixtureSectionTable);
 }
@@ -70,7 +78,8 @@ void ExpectConsistentLayout(const std::string& image) {
     if (s.characteristics & kInitializedDataSection) initialized += s.raw_size;
   }
   const Section& resources = sections.back();
-  EXPECT_EQ(image.size(), resources.raw_offset + resources.raw_size) << "nothing follows the resources";
+  EXPECT_EQ(image.size(), resources.raw_offset + resources.raw_size)
+      << "nothing follows the resources";
   EXPECT_EQ(resources.characteristics, 0x40000040u) << "the resources are read-only data";
   EXPECT_EQ(U32At(image, kFixtureOptionalHeader + 56),
             resources.virtual_address + Align(resources.virtual_size, 0x1000))
@@ -83,7 +92,8 @@ void ExpectConsistentLayout(const std::string& image) {
 }
 
 TEST(PeWriterTest, KeepsEverythingButTheResourceLayoutWhenNothingChanges) {
-  for (std::vector<std::string> trailing : {std::vector<std::string>{".reloc"}, std::vector<std::string>{}}) {
+  for (std::vector<std::string> trailing :
+       {std::vector<std::string>{".reloc"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(trailing.empty() ? "resources last" : "relocations after the resources");
     PeFixture fixture;
     fixture.trailing_sections = trailing;
@@ -93,7 +103,8 @@ TEST(PeWriterTest, KeepsEverythingButTheResourceLayoutWhenNothingChanges) {
 
     ExpectConsistentLayout(out);
     EXPECT_EQ(files.Resources(out), Flatten(fixture.resources));
-    EXPECT_EQ(FixedHeaderPart(out), FixedHeaderPart(stub)) << "entry point, flags, DllCharacteristics";
+    EXPECT_EQ(FixedHeaderPart(out), FixedHeaderPart(stub))
+        << "entry point, flags, DllCharacteristics";
     std::vector<Section> before = SectionsOf(stub), after = SectionsOf(out);
     for (const char* name : {".text", ".data", ".bss"}) {
       const Section &old_section = Named(before, name), &new_section = Named(after, name);
@@ -107,7 +118,8 @@ TEST(PeWriterTest, KeepsEverythingButTheResourceLayoutWhenNothingChanges) {
           << "the relocations take the old resources' place";
       EXPECT_EQ(relocations.data, Named(before, ".reloc").data);
       EXPECT_EQ(U32At(out, FixtureDirectoryOffset(5)), relocations.virtual_address);
-      EXPECT_EQ(U32At(out, FixtureDirectoryOffset(5) + 4), U32At(stub, FixtureDirectoryOffset(5) + 4));
+      EXPECT_EQ(U32At(out, FixtureDirectoryOffset(5) + 4),
+                U32At(stub, FixtureDirectoryOffset(5) + 4));
     }
   }
 }
@@ -139,8 +151,8 @@ TEST(PeWriterTest, LargePayloadIsCopiedWhole) {
   std::string payload(3 * (1 << 20) + 5, '\0');  // several copy pieces, odd size
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 2654435761u >> 24);
   ResourceBytes bytes = files.InFile(payload);
-  std::string out =
-      files.Rewrite(files.Save(fixture.Build()), [&](ResourceTree& tree) { testing::PutPayload(tree, bytes); });
+  std::string out = files.Rewrite(files.Save(fixture.Build()),
+                                  [&](ResourceTree& tree) { testing::PutPayload(tree, bytes); });
   ExpectConsistentLayout(out);
   std::vector<FlatResource> resources = files.Resources(out);
   EXPECT_EQ(std::get<2>(resources.front()), payload);

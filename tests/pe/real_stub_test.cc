@@ -21,14 +21,17 @@ class RealStubTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& file : {kStub, kSetup, kContainer})
-      ASSERT_TRUE(std::filesystem::exists(file)) << file << " is not built: build the win32 preset first";
+      ASSERT_TRUE(std::filesystem::exists(file))
+          << file << " is not built: build the win32 preset first";
   }
 };
 
 struct SectionBytes {
   std::string name;
   std::string bytes;
-  bool operator==(const SectionBytes& other) const { return name == other.name && bytes == other.bytes; }
+  bool operator==(const SectionBytes& other) const {
+    return name == other.name && bytes == other.bytes;
+  }
 };
 
 std::vector<SectionBytes> SectionsBut(const std::string& path, const std::string& skipped) {
@@ -50,7 +53,8 @@ TEST_F(RealStubTest, ChecksumEqualsTheLinkers) {
     File file = File::OpenDenyWrite(path);
     PeImage image = PeImage::Read(file);
     ASSERT_NE(image.Checksum(), 0u) << path;
-    EXPECT_EQ(FilePeChecksum(file, static_cast<int64_t>(image.ChecksumOffset())), image.Checksum()) << path;
+    EXPECT_EQ(FilePeChecksum(file, static_cast<int64_t>(image.ChecksumOffset())), image.Checksum())
+        << path;
   }
 }
 
@@ -59,13 +63,15 @@ TEST_F(RealStubTest, WindresStoresThePayloadNamesInUpperCase) {
   ResourceTree tree = ReadResourceTree(file, PeImage::Read(file));
   ASSERT_FALSE(tree.types.empty());
   EXPECT_EQ(tree.types.front().type, ResourceId::Name(u"DAT"));
-  EXPECT_NE(tree.Find(ResourceId::CompiledName("dat"), ResourceId::CompiledName("Marlune")), nullptr);
+  EXPECT_NE(tree.Find(ResourceId::CompiledName("dat"), ResourceId::CompiledName("Marlune")),
+            nullptr);
 }
 
 TEST_F(RealStubTest, WrappedStubHasTheResourcesWindresGives) {
   testing::ImageFiles files;
   ResourceBytes payload = files.InFile(testing::ReadFileBytes(kContainer));
-  std::string wrapped = files.Rewrite(kStub, [&](ResourceTree& tree) { testing::PutPayload(tree, payload); });
+  std::string wrapped =
+      files.Rewrite(kStub, [&](ResourceTree& tree) { testing::PutPayload(tree, payload); });
   EXPECT_EQ(files.Resources(wrapped), files.Resources(testing::ReadFileBytes(kSetup)));
   std::string wrapped_path = files.Save(wrapped);
   EXPECT_EQ(SectionsBut(wrapped_path, ".rsrc"), SectionsBut(kStub, ".rsrc"))

@@ -28,15 +28,18 @@ TEST(ResourceTreeTest, NamesAreStoredAsResourceCompilersStoreThem) {
   EXPECT_LT(ResourceId::Name(u"ZZZ"), ResourceId::Number(1));
   EXPECT_LT(ResourceId::Number(3), ResourceId::Number(24));
   // Messages cut a long name short.
-  EXPECT_EQ(ResourceId::Name(std::u16string(100, u'A')).Describe(), "\"" + std::string(64, 'A') + "...\"");
+  EXPECT_EQ(ResourceId::Name(std::u16string(100, u'A')).Describe(),
+            "\"" + std::string(64, 'A') + "...\"");
 }
 
 TEST(ResourceTreeTest, PutKeepsOrderAndTheLanguageOfAnEntryItReplaces) {
   PeFixture fixture;
-  fixture.resources.insert(fixture.resources.begin(),
-                           {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"), 0x40c, 7, "old"});
-  fixture.resources.insert(fixture.resources.begin() + 1,
-                           {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"), 0x809, 7, "older"});
+  fixture.resources.insert(
+      fixture.resources.begin(),
+      {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"), 0x40c, 7, "old"});
+  fixture.resources.insert(
+      fixture.resources.begin() + 1,
+      {ResourceId::Name(u"DAT"), ResourceId::Name(u"MARLUNE"), 0x809, 7, "older"});
   ImageFiles files;
   ResourceBytes payload = files.InFile("new");
   std::string out = files.Rewrite(files.Save(fixture.Build()),
@@ -55,7 +58,8 @@ TEST(ResourceTreeTest, NewTypesAndNamesGoWhereTheLoaderSearchesForThem) {
   tree.Put(ResourceId::Number(3), ResourceId::Name(u"N"), 0, {0, ResourceBytes::Held("y")});
   std::vector<std::string> order;
   for (const ResourceType& type : tree.types)
-    for (const ResourceName& name : type.names) order.push_back(type.type.Describe() + "/" + name.name.Describe());
+    for (const ResourceName& name : type.names)
+      order.push_back(type.type.Describe() + "/" + name.name.Describe());
   EXPECT_EQ(order, (std::vector<std::string>{"\"ABC\"/1", "\"ZED\"/1", "3/\"N\"", "3/1", "24/1"}));
 }
 

@@ -57,14 +57,10 @@ TEST(ImageNameTest, MatchesFileNamePartOrWholeNameIgnoringAsciiCase) {
 
 TEST(ImageNameTest, FileNamePartFollowsLastBackslashOrColon) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a.exe", "a.exe"},
-      {"C:\\x\\a.exe", "a.exe"},
-      {"C:a.exe", "a.exe"},
-      {"\\\\server\\share\\a.exe", "a.exe"},
-      {"x:y\\z:a.exe", "a.exe"},
-      {"x/a.exe", "x/a.exe"},
-      {"C:\\dir\\", ""},
-      {"", ""},
+      {"a.exe", "a.exe"},        {"C:\\x\\a.exe", "a.exe"},
+      {"C:a.exe", "a.exe"},      {"\\\\server\\share\\a.exe", "a.exe"},
+      {"x:y\\z:a.exe", "a.exe"}, {"x/a.exe", "x/a.exe"},
+      {"C:\\dir\\", ""},         {"", ""},
   };
   for (const auto& [path, part] : cases) EXPECT_EQ(ExtractFileName(path), part) << path;
 }

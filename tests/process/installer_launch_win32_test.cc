@@ -56,8 +56,7 @@ TEST(CarryOutLaunchTest, StandardUserAsksForElevationWithoutParameters) {
 
 // What follows the program name on `command_line`, leading blanks skipped.
 std::string ParametersOf(const std::string& command_line) {
-  size_t end = command_line[0] == '"' ? command_line.find('"', 1) + 1
-                                      : command_line.find(' ');
+  size_t end = command_line[0] == '"' ? command_line.find('"', 1) + 1 : command_line.find(' ');
   if (end == std::string::npos || end == 0) return "";
   size_t start = command_line.find_first_not_of(" \t", end);
   return start == std::string::npos ? "" : command_line.substr(start);
@@ -65,7 +64,9 @@ std::string ParametersOf(const std::string& command_line) {
 
 class LaunchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::SetEnvironmentVariableA(kCommandLineFileVariable, RecordPath().c_str()); }
+  void SetUp() override {
+    ::SetEnvironmentVariableA(kCommandLineFileVariable, RecordPath().c_str());
+  }
   void TearDown() override { ::SetEnvironmentVariableA(kCommandLineFileVariable, nullptr); }
 
   std::string RecordPath() const { return scratch_.Path("command_line.txt"); }
@@ -136,8 +137,8 @@ TEST_F(LaunchTest, MissingProgramRaisesSystemErrorFileNotFound) {
 // a launch the thread is in one (a multithreaded one is refused).
 TEST_F(LaunchTest, TheLaunchingThreadIsInASingleThreadedApartment) {
   using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
-  auto initialize = ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"),
-                                                         "CoInitializeEx");
+  auto initialize =
+      ExportedFunction<InitializeFunction>(LoadSystemLibrary(L"ole32.dll"), "CoInitializeEx");
   ASSERT_NE(initialize, nullptr);
   HRESULT after_launch = S_OK;
   std::thread window_thread([&] {

@@ -24,9 +24,9 @@ TEST(CommandLineTest, ArgumentsEndAtControlsAndBlanksOutsideQuotes) {
       {"\"C:\\My Downloads\\setup.exe\" \"a b\" c", 0, "C:\\My Downloads\\setup.exe"},
       {"\"C:\\My Downloads\\setup.exe\" \"a b\" c", 1, "a b"},
       {"setup.exe   \t spaced", 1, "spaced"},
-      {"setup.exe a\x01z", 1, "a"},          // every code up to 32 separates
-      {"setup.exe a\x7fz", 1, "a\x7fz"},     // and nothing above it
-      {"setup.exe x\"y z\"w", 1, "xy zw"},   // quotes group and are removed
+      {"setup.exe a\x01z", 1, "a"},         // every code up to 32 separates
+      {"setup.exe a\x7fz", 1, "a\x7fz"},    // and nothing above it
+      {"setup.exe x\"y z\"w", 1, "xy zw"},  // quotes group and are removed
       {"setup.exe \"\" next", 1, ""},
       {"setup.exe \"\" next", 2, "next"},
       {"setup.exe \"open ended", 1, "open ended"},

@@ -10,11 +10,11 @@ namespace {
 // MulDiv(v, dpi, 96) rounds to nearest, halves away from zero.
 TEST(ScaleForDpi, RoundsAsMulDiv) {
   EXPECT_EQ(ScaleForDpi(11, 96), 11);
-  EXPECT_EQ(ScaleForDpi(11, 120), 14);   // 13.75
-  EXPECT_EQ(ScaleForDpi(17, 120), 21);   // 21.25
-  EXPECT_EQ(ScaleForDpi(23, 144), 35);   // 34.5: the half goes up
+  EXPECT_EQ(ScaleForDpi(11, 120), 14);  // 13.75
+  EXPECT_EQ(ScaleForDpi(17, 120), 21);  // 21.25
+  EXPECT_EQ(ScaleForDpi(23, 144), 35);  // 34.5: the half goes up
   EXPECT_EQ(ScaleForDpi(-23, 144), -35);
-  EXPECT_EQ(ScaleForDpi(13, 168), 23);   // 22.75
+  EXPECT_EQ(ScaleForDpi(13, 168), 23);  // 22.75
   EXPECT_EQ(ScaleForDpi(305, 192), 610);
 }
 
@@ -30,8 +30,12 @@ Bounds ExtentBounds(const Extent& e) { return {0, 0, e.width, e.height}; }
 // MulDiv rounds; at 96 it is the window as it always was.
 TEST(SetupLayout, EveryBoundScalesWithTheDpi) {
   const Row rows[] = {
-      {"working client", {0, 0, 560, 73}, [](const SetupLayout& l) { return ExtentBounds(l.working_client); }},
-      {"ready client", {0, 0, 560, 113}, [](const SetupLayout& l) { return ExtentBounds(l.ready_client); }},
+      {"working client",
+       {0, 0, 560, 73},
+       [](const SetupLayout& l) { return ExtentBounds(l.working_client); }},
+      {"ready client",
+       {0, 0, 560, 113},
+       [](const SetupLayout& l) { return ExtentBounds(l.ready_client); }},
       {"status label", {80, 12, 305, 37}, [](const SetupLayout& l) { return l.status_label; }},
       {"logo", {28, 5, 34, 35}, [](const SetupLayout& l) { return l.logo; }},
       {"md5 label", {81, 62, 23, 13}, [](const SetupLayout& l) { return l.md5_label; }},
@@ -39,7 +43,9 @@ TEST(SetupLayout, EveryBoundScalesWithTheDpi) {
       {"install", {393, 58, 58, 23}, [](const SetupLayout& l) { return l.install_button; }},
       {"cancel", {458, 58, 51, 23}, [](const SetupLayout& l) { return l.cancel_button; }},
       {"bar", {0, 96, 560, 17}, [](const SetupLayout& l) { return l.progress_bar; }},
-      {"fonts", {11, 15, 32, 0}, [](const SetupLayout& l) {
+      {"fonts",
+       {11, 15, 32, 0},
+       [](const SetupLayout& l) {
          return Bounds{l.font_height, l.status_font_height, l.logo_icon_size, 0};
        }},
   };
@@ -62,8 +68,8 @@ TEST(SetupLayout, EveryBoundScalesWithTheDpi) {
 TEST(SetupLayout, SomeBoundsSpelledOut) {
   SetupLayout at144 = SetupLayoutForDpi(144);
   EXPECT_EQ(at144.ready_client.width, 840);
-  EXPECT_EQ(at144.ready_client.height, 170);  // 169.5
-  EXPECT_EQ(at144.install_button.left, 590);  // 589.5
+  EXPECT_EQ(at144.ready_client.height, 170);   // 169.5
+  EXPECT_EQ(at144.install_button.left, 590);   // 589.5
   EXPECT_EQ(at144.install_button.height, 35);  // 34.5
   SetupLayout at120 = SetupLayoutForDpi(120);
   EXPECT_EQ(at120.status_font_height, 19);  // 18.75
@@ -78,16 +84,14 @@ TEST(SetupLayout, SomeBoundsSpelledOut) {
 TEST(PicturePercentForDpi, TheLargestPictureNotAboveTheScale) {
   const struct {
     int dpi, percent;
-  } cases[] = {{72, 100}, {96, 100}, {119, 100}, {120, 125}, {143, 125}, {144, 150},
-               {168, 175}, {191, 175}, {192, 200}, {288, 200}};
+  } cases[] = {{72, 100},  {96, 100},  {119, 100}, {120, 125}, {143, 125},
+               {144, 150}, {168, 175}, {191, 175}, {192, 200}, {288, 200}};
   for (const auto& c : cases) EXPECT_EQ(PicturePercentForDpi(c.dpi), c.percent) << c.dpi;
 }
 
 // The resources of a picture follow each other from 100% up, one per scale.
 TEST(PictureScaleIndex, CountsTheScalesBelow) {
-  const struct {
-    int percent, index;
-  } cases[] = {{100, 0}, {125, 1}, {150, 2}, {175, 3}, {200, 4}};
+  const struct { int percent, index; } cases[] = {{100, 0}, {125, 1}, {150, 2}, {175, 3}, {200, 4}};
   for (const auto& c : cases) EXPECT_EQ(PictureScaleIndex(c.percent), c.index) << c.percent;
 }
 
@@ -96,11 +100,11 @@ TEST(MovedInside, MovesByAsLittleAsItTakesAndNeverShrinks) {
   const struct {
     Bounds window, placed;
   } cases[] = {
-      {{100, 100, 568, 140}, {100, 100, 568, 140}},     // inside: stays
-      {{700, 700, 568, 140}, {456, 598, 568, 140}},     // past the right and bottom
-      {{-50, -20, 568, 140}, {0, 0, 568, 140}},         // past the left and top
-      {{200, 100, 1136, 280}, {0, 100, 1136, 280}},     // 200% on this screen: whole, at the left
-      {{-300, 600, 1136, 900}, {0, 0, 1136, 900}},      // larger both ways
+      {{100, 100, 568, 140}, {100, 100, 568, 140}},  // inside: stays
+      {{700, 700, 568, 140}, {456, 598, 568, 140}},  // past the right and bottom
+      {{-50, -20, 568, 140}, {0, 0, 568, 140}},      // past the left and top
+      {{200, 100, 1136, 280}, {0, 100, 1136, 280}},  // 200% on this screen: whole, at the left
+      {{-300, 600, 1136, 900}, {0, 0, 1136, 900}},   // larger both ways
   };
   for (const auto& c : cases) {
     Bounds placed = MovedInside(c.window, area);

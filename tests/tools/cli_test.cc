@@ -68,8 +68,8 @@ TEST(StubLocationTest, BuildTreeStubOnlyForTheBuiltTool) {
   WriteFileBytes(dir.Path("kelvo-pack"), "tool");
   WriteFileBytes(dir.Path("copy"), "tool");
   const std::string tree_stub = "/src/build/win32/GlintframeSetup-nopayload.exe";
-  std::vector<std::string> built = LinuxStubPlaces({dir.Path("kelvo-pack"), dir.Path("kelvo-pack"),
-                                                    tree_stub});
+  std::vector<std::string> built =
+      LinuxStubPlaces({dir.Path("kelvo-pack"), dir.Path("kelvo-pack"), tree_stub});
   ASSERT_EQ(built.size(), 2u);
   EXPECT_EQ(built[1], tree_stub);
   EXPECT_EQ(LinuxStubPlaces({dir.Path("copy"), dir.Path("kelvo-pack"), tree_stub}).size(), 1u);

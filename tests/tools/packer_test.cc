@@ -46,8 +46,8 @@ TEST(PackContainerTest, RefusedEntryNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     try {
-      PackContainer(dir.Path("c.dat"), {{dir.Path("a.txt"), "first.txt"}, {dir.Path("a.txt"), c.name}},
-                    nullptr);
+      PackContainer(dir.Path("c.dat"),
+                    {{dir.Path("a.txt"), "first.txt"}, {dir.Path("a.txt"), c.name}}, nullptr);
       FAIL() << "no error";
     } catch (const Exception& error) {
       EXPECT_EQ(error.Message(), c.message);

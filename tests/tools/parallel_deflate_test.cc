@@ -65,7 +65,9 @@ Bytes Deflate(const Bytes& input, int jobs, int64_t* reported = nullptr) {
         std::copy(input.begin() + at, input.begin() + at + count, buffer);
         at += count;
       },
-      [&](const unsigned char* data, size_t count) { output.insert(output.end(), data, data + count); },
+      [&](const unsigned char* data, size_t count) {
+        output.insert(output.end(), data, data + count);
+      },
       jobs,
       [&](int64_t count) {
         if (reported) *reported += count;
@@ -77,7 +79,8 @@ Bytes Deflate(const Bytes& input, int jobs, int64_t* reported = nullptr) {
 Bytes Uncompress(const Bytes& stream, size_t size) {
   Bytes output(size + 1);
   uLongf length = static_cast<uLongf>(output.size());
-  EXPECT_EQ(uncompress(output.data(), &length, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  EXPECT_EQ(uncompress(output.data(), &length, stream.data(), static_cast<uLong>(stream.size())),
+            Z_OK);
   output.resize(length);
   return output;
 }
@@ -110,7 +113,8 @@ Bytes DecodeAsContainer(const Bytes& stream, size_t size) {
 size_t SingleStreamSize(const Bytes& input) {
   uLongf length = compressBound(static_cast<uLong>(input.size()));
   Bytes output(length);
-  EXPECT_EQ(compress2(output.data(), &length, input.data(), static_cast<uLong>(input.size()), 9), Z_OK);
+  EXPECT_EQ(compress2(output.data(), &length, input.data(), static_cast<uLong>(input.size()), 9),
+            Z_OK);
   return length;
 }
 
@@ -134,7 +138,8 @@ TEST(ParallelDeflateTest, OneStandardStreamWhateverTheThreadCount) {
     for (int jobs : {2, 3, 8}) EXPECT_EQ(Deflate(c.input, jobs), one) << jobs << " threads";
     EXPECT_EQ(Uncompress(one, c.input.size()), c.input);
     EXPECT_EQ(DecodeAsContainer(one, c.input.size()), c.input);
-    EXPECT_LE(static_cast<int64_t>(one.size()), DeflatedSizeBound(static_cast<int64_t>(c.input.size())));
+    EXPECT_LE(static_cast<int64_t>(one.size()),
+              DeflatedSizeBound(static_cast<int64_t>(c.input.size())));
     // Matches reach back into the block before: hardly larger than one
     // stream of the whole input (a few bytes per cut, no repeat stored anew).
     size_t single = SingleStreamSize(c.input);
@@ -186,9 +191,13 @@ TEST(ToolOptionsTest, TakenWhereverTheyStand) {
     EXPECT_EQ(options.jobs_given, c.jobs != 0);
     EXPECT_EQ(options.quiet, c.quiet);
   }
-  for (std::vector<std::string> bad :
-       std::vector<std::vector<std::string>>{{"-j"}, {"-j", "0"}, {"--jobs", "257"}, {"-jx"},
-                                             {"--jobs=-1"}, {"-j", "2x"}, {"--jobs="}}) {
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"-j"},
+                                                                            {"-j", "0"},
+                                                                            {"--jobs", "257"},
+                                                                            {"-jx"},
+                                                                            {"--jobs=-1"},
+                                                                            {"-j", "2x"},
+                                                                            {"--jobs="}}) {
     EXPECT_THROW(TakeToolOptions(bad), Exception) << bad[0];
   }
   EXPECT_GE(JobCount(ToolOptions{}), 1);
@@ -206,7 +215,8 @@ TEST(TerminalProgressTest, LineShowsPercentSpeedAndTimeLeft) {
     double seconds;
     std::string line;
   } cases[] = {
-      {"GlintframeInst.exe", 50 * kMiB, 100 * kMiB, 2.0, "GlintframeInst.exe  50%    25.0 MiB/s  0:02 left"},
+      {"GlintframeInst.exe", 50 * kMiB, 100 * kMiB, 2.0,
+       "GlintframeInst.exe  50%    25.0 MiB/s  0:02 left"},
       {"a", 0, 100 * kMiB, 0.0, "a   0%     0.0 MiB/s  -:-- left"},
       {"b", kMiB, 4000 * kMiB, 1.0, "b   0%     1.0 MiB/s  1:06:39 left"},
       {std::string(50, 'n'), 99 * kMiB, 100 * kMiB, 99.0,

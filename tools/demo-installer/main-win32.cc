@@ -90,10 +90,11 @@ HWND CreateMainWindow(const std::string& text) {
   HWND window = ::CreateWindowExA(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 480, 180, nullptr, nullptr, instance, nullptr);
   if (!window) return nullptr;
-  HWND label = ::CreateWindowExW(0, L"STATIC", Widen(text).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
-                                 16, 16, 440, 100, window, nullptr, instance, nullptr);
-  ::SendMessageA(label, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  HWND label =
+      ::CreateWindowExW(0, L"STATIC", Widen(text).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 16,
+                        16, 440, 100, window, nullptr, instance, nullptr);
+  ::SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
   return window;
 }
 

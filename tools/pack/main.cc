@@ -24,7 +24,6 @@
 namespace kelvo {
 namespace {
 
-
 int Fail(const std::string& message) {
   WriteText(stderr, "kelvo-pack: " + message + "\n");
   return 1;
@@ -70,7 +69,8 @@ int Md5(const std::string& file) {
 // "wrap INSTALLER OUTPUT": it must not overwrite the installer it names.
 void RefuseProgramAsOutput(const std::string& output) {
   if (KindOfPath(output) == PathKind::kRegularFile && IsProgramWithoutPayload(output))
-    throw Exception("\"" + output + "\" is a Windows program without a payload, not a setup "
+    throw Exception("\"" + output +
+                    "\" is a Windows program without a payload, not a setup "
                     "program to replace; to wrap with a stub of your choice, name all three: "
                     "kelvo-pack wrap STUB.exe INSTALLER.exe OUTPUT.exe");
 }

@@ -27,8 +27,8 @@ ContainerRange PayloadRange(File& file, const PeImage& image) {
     payload = tree.Find(ResourceId::CompiledName(kPayloadResourceType),
                         ResourceId::CompiledName(kPayloadResourceName));
   }
-  std::string resource = std::string("resource \"") + kPayloadResourceType + "\"/\"" +
-                         kPayloadResourceName + "\"";
+  std::string resource =
+      std::string("resource \"") + kPayloadResourceType + "\"/\"" + kPayloadResourceName + "\"";
   if (!payload || payload->languages.empty())
     throw Exception("\"" + file.Path() + "\" is a Windows program that carries no payload (" +
                     resource + " not found)");
@@ -45,8 +45,10 @@ ContainerRange ContainerRangeOf(File& file) {
     PeImage image = PeImage::Read(file);
     return PayloadRange(file, image);
   } catch (const EBadImage& error) {
-    throw Exception("\"" + FullPathName(file.Path()) + "\" is a Windows program, not a container, "
-                    "and no payload can be read from it: " + error.Message());
+    throw Exception("\"" + FullPathName(file.Path()) +
+                    "\" is a Windows program, not a container, "
+                    "and no payload can be read from it: " +
+                    error.Message());
   }
 }
 

@@ -17,7 +17,7 @@
 namespace kelvo {
 namespace {
 
-constexpr char kIndirectData[] = "1.3.6.1.4.1.311.2.1.4";      // SpcIndirectDataContent
+constexpr char kIndirectData[] = "1.3.6.1.4.1.311.2.1.4";     // SpcIndirectDataContent
 constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";  // an unsigned attribute
 
 template <typename T, void (*Free)(T*)>
@@ -27,7 +27,7 @@ struct Freer {
 template <typename T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, Freer<T, Free>>;
 
-void FreeTypes(STACK_OF(ASN1_TYPE)* types) { sk_ASN1_TYPE_pop_free(types, ASN1_TYPE_free); }
+void FreeTypes(STACK_OF(ASN1_TYPE) * types) { sk_ASN1_TYPE_pop_free(types, ASN1_TYPE_free); }
 
 using OwnedPkcs7 = Owned<PKCS7, PKCS7_free>;
 using OwnedBio = Owned<BIO, BIO_free_all>;

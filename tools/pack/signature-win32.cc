@@ -133,9 +133,9 @@ bool ContentDigestMatches(HCRYPTMSG message, const std::vector<BYTE>& content) {
         list->rgAttr[i].cValue == 1)
       digest_attribute = &list->rgAttr[i];
   if (!digest_attribute) return false;
-  const auto* signed_digest = Decode<CRYPT_DATA_BLOB>(
-      X509_OCTET_STRING, digest_attribute->rgValue[0].pbData, digest_attribute->rgValue[0].cbData,
-      digest_owner);
+  const auto* signed_digest =
+      Decode<CRYPT_DATA_BLOB>(X509_OCTET_STRING, digest_attribute->rgValue[0].pbData,
+                              digest_attribute->rgValue[0].cbData, digest_owner);
   const auto* fields = Decode<CRYPT_SEQUENCE_OF_ANY>(
       X509_SEQUENCE_OF_ANY, content.data(), static_cast<DWORD>(content.size()), fields_owner);
   if (!signed_digest || !fields) return false;
@@ -181,7 +181,7 @@ bool Verifies(HCRYPTMSG message, const std::vector<BYTE>& content, SignatureCont
   if (!certificate) return false;
   contents.subject = Subject(*certificate.Get()->pCertInfo);
   return Crypt().crypt_msg_control(message, 0, CMSG_CTRL_VERIFY_SIGNATURE,
-                           certificate.Get()->pCertInfo) &&
+                                   certificate.Get()->pCertInfo) &&
          ContentDigestMatches(message, content);
 }
 
@@ -206,10 +206,9 @@ size_t EncodedSize(const std::string& der) {
   LocalMemory owner;
   DWORD size = 0;
   const auto* bytes = reinterpret_cast<const BYTE*>(der.data());
-  if (!Crypt().crypt_decode_object_ex(kEncoding, X509_SEQUENCE_OF_ANY, bytes,
-                                      static_cast<DWORD>(der.size()),
-                                      CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr,
-                                      owner.Receive(), &size))
+  if (!Crypt().crypt_decode_object_ex(
+          kEncoding, X509_SEQUENCE_OF_ANY, bytes, static_cast<DWORD>(der.size()),
+          CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr, owner.Receive(), &size))
     return der.size();
   const auto* fields = static_cast<const CRYPT_SEQUENCE_OF_ANY*>(owner.Get());
   if (fields->cValue == 0) return der.size();
@@ -224,7 +223,7 @@ SignatureContents ReadSignature(const std::string& der) {
   Message message(Crypt().crypt_msg_open_to_decode(kEncoding, 0, 0, 0, nullptr, nullptr));
   if (!message ||
       !Crypt().crypt_msg_update(message.Get(), reinterpret_cast<const BYTE*>(der.data()),
-                        static_cast<DWORD>(der.size()), TRUE))
+                                static_cast<DWORD>(der.size()), TRUE))
     NotASignature("no PKCS#7 SignedData");
   std::vector<BYTE> type = Param(message.Get(), CMSG_TYPE_PARAM);
   std::vector<BYTE> signers = Param(message.Get(), CMSG_SIGNER_COUNT_PARAM);
@@ -259,9 +258,8 @@ struct Digest::State {
 Digest::Digest(const std::string& algorithm) : state_(new State) {
   if (!::CryptAcquireContextW(state_->provider.Receive(), nullptr, nullptr, PROV_RSA_AES,
                               CRYPT_VERIFYCONTEXT) ||
-      !::CryptCreateHash(state_->provider.Get(),
-                         Crypt().cert_oid_to_alg_id(algorithm.c_str()), 0, 0,
-                         state_->hash.Receive()))
+      !::CryptCreateHash(state_->provider.Get(), Crypt().cert_oid_to_alg_id(algorithm.c_str()), 0,
+                         0, state_->hash.Receive()))
     throw Exception("Windows cannot compute the digest " + algorithm);
 }
 

@@ -26,8 +26,13 @@ constexpr KnownOid kDigests[] = {
 // The usual short names of a distinguished name's attributes; others are
 // shown by their OID, so that both tools print the same.
 constexpr KnownOid kNameAttributes[] = {
-    {"2.5.4.3", "CN"},  {"2.5.4.6", "C"},   {"2.5.4.7", "L"},  {"2.5.4.8", "ST"},
-    {"2.5.4.10", "O"},  {"2.5.4.11", "OU"}, {"2.5.4.5", "SERIALNUMBER"},
+    {"2.5.4.3", "CN"},
+    {"2.5.4.6", "C"},
+    {"2.5.4.7", "L"},
+    {"2.5.4.8", "ST"},
+    {"2.5.4.10", "O"},
+    {"2.5.4.11", "OU"},
+    {"2.5.4.5", "SERIALNUMBER"},
     {"1.2.840.113549.1.9.1", "E"},
 };
 
@@ -131,10 +136,9 @@ SignatureReport CheckSignatures(File& file, const PeImage& image) {
   for (const std::string& signature : table->signatures) checker.Check(signature);
   SignatureReport report = checker.Take();
   if (table->bytes_after > 0)
-    report.warnings.push_back(std::to_string(table->bytes_after) +
-                              " bytes follow the signature (from file offset " +
-                              std::to_string(table->offset + table->size) +
-                              "), which no signature covers");
+    report.warnings.push_back(
+        std::to_string(table->bytes_after) + " bytes follow the signature (from file offset " +
+        std::to_string(table->offset + table->size) + "), which no signature covers");
   return report;
 }
 

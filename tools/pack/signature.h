@@ -37,9 +37,9 @@ using NameAttribute = std::pair<std::string, std::string>;
 
 // What the platform's cryptography reads from one signature.
 struct SignatureContents {
-  std::string digest_algorithm;  // dotted OID of the signed image digest's algorithm
-  std::string image_digest;      // the digest as signed
-  bool verifies = false;         // the signer's signature, with the certificate it carries
+  std::string digest_algorithm;        // dotted OID of the signed image digest's algorithm
+  std::string image_digest;            // the digest as signed
+  bool verifies = false;               // the signer's signature, with the certificate it carries
   std::vector<NameAttribute> subject;  // the signer's, in the certificate's order
   std::vector<std::string> nested;     // the nested signatures' PKCS#7 data, in order
   size_t encoded_size = 0;             // bytes of the data the signature takes up

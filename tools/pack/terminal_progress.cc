@@ -31,7 +31,8 @@ std::string Shortened(const std::string& name, size_t length) {
 }  // namespace
 
 std::string ProgressLine(const std::string& name, int64_t done, int64_t size, double seconds) {
-  std::string shown = name.size() <= kMaxNameWidth ? name : Shortened(name, kMaxNameWidth - 3) + "...";
+  std::string shown =
+      name.size() <= kMaxNameWidth ? name : Shortened(name, kMaxNameWidth - 3) + "...";
   int percent = size > 0 ? static_cast<int>(done * 100 / size) : 100;
   double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;  // bytes per second
   std::string left = rate > 0 ? Duration(static_cast<double>(size - done) / rate) : "-:--";

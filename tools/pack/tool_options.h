@@ -7,7 +7,7 @@
 namespace kelvo {
 
 struct ToolOptions {
-  int jobs = 0;        // compressing threads; 0: one per processor
+  int jobs = 0;  // compressing threads; 0: one per processor
   bool jobs_given = false;
   bool quiet = false;  // no progress line
 };

@@ -20,46 +20,47 @@ struct CommandText {
 
 std::vector<CommandText> Commands() {
   return {
-    {"pack", "OUTPUT FILE[=NAME]...", "write a payload container",
-     "Stores each FILE (a regular file) under its base name, or under NAME; an\n"
-     "argument naming an existing file is a FILE, '=' and all. Entry names are\n"
-     "file names: '\\' and '/', absolute and climbing names, names Windows reads\n"
-     "as devices or streams, names that are one file on Windows (compared as\n"
-     "Windows does: \"a.txt\" and \"A.TXT\", \"\u00C4.txt\" and \"\u00E4.txt\", not\n"
-     "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are refused.\n"
-     "OUTPUT is replaced only when the container is complete.\n"},
-    {"list", "CONTAINER", "list a container's entries",
-     "Decodes every entry and prints one line per entry: name, size and\n"
-     "compressed size, separated by tabs; nothing unless the whole file is a\n"
-     "container. CONTAINER may be a setup program (32- or 64-bit): its payload\n"
-     "is then the container.\n"},
-    {"unpack", "CONTAINER DIR", "unpack all entries or none",
-     "Writes each entry beside its name in DIR (made when missing) and puts all\n"
-     "of them in place once the whole file decoded as a container; a bad\n"
-     "container changes nothing in DIR. Links in DIR are never followed.\n"
-     "CONTAINER may be a setup program (32- or 64-bit): its payload is then the\n"
-     "container.\n"},
-    {"md5", "FILE", "print the setup window's MD5",
-     "Prints FILE's MD5 as 32 lower-case hex digits, as the setup window shows\n"
-     "the MD5 of its own file.\n"},
-    {"wrap", "[--stub STUB.exe] INSTALLER.exe OUTPUT.exe",
-     "write a setup program",
-     "Writes OUTPUT.exe: a copy of the stub (the setup program without payload)\n"
-     "whose payload holds INSTALLER.exe as \"" + std::string(kInstallerFileName) + "\".\n"
-     "Without --stub it uses the stub installed with kelvo-pack: PREFIX/share/kelvo/\n"
-     "for PREFIX/bin/kelvo-pack, beside kelvo-pack.exe on Windows.\n"
-     "The older form \"wrap STUB.exe INSTALLER.exe OUTPUT.exe\" names the stub first.\n"
-     "A signed stub is refused: sign after wrapping.\n"},
-    {"verify", "SETUP.exe", "check a setup program",
-     "Decodes the payload of SETUP.exe as the setup program would, checks its\n"
-     "Authenticode signature and then its PE checksum, prints a line about the\n"
-     "signature, lists the entries as list does and prints the file's MD5.\n"
-     "Writes nothing; names the entry and offset of any damage.\n"
-     "The signature line is \"signature: none\", \"signature: present, digest\n"
-     "matches (SHA-256), signed by SUBJECT\", or, with exit status 1, \"...,\n"
-     "digest does not match the file\" (changed after signing) or \"...,\n"
-     "signature does not verify\"; nested signatures get a line each. This\n"
-     "checks integrity only: whether to trust the signer is for the system to say.\n"},
+      {"pack", "OUTPUT FILE[=NAME]...", "write a payload container",
+       "Stores each FILE (a regular file) under its base name, or under NAME; an\n"
+       "argument naming an existing file is a FILE, '=' and all. Entry names are\n"
+       "file names: '\\' and '/', absolute and climbing names, names Windows reads\n"
+       "as devices or streams, names that are one file on Windows (compared as\n"
+       "Windows does: \"a.txt\" and \"A.TXT\", \"\u00C4.txt\" and \"\u00E4.txt\", not\n"
+       "\"Stra\u00DFe\" and \"STRASSE\") and the setup program's own files are refused.\n"
+       "OUTPUT is replaced only when the container is complete.\n"},
+      {"list", "CONTAINER", "list a container's entries",
+       "Decodes every entry and prints one line per entry: name, size and\n"
+       "compressed size, separated by tabs; nothing unless the whole file is a\n"
+       "container. CONTAINER may be a setup program (32- or 64-bit): its payload\n"
+       "is then the container.\n"},
+      {"unpack", "CONTAINER DIR", "unpack all entries or none",
+       "Writes each entry beside its name in DIR (made when missing) and puts all\n"
+       "of them in place once the whole file decoded as a container; a bad\n"
+       "container changes nothing in DIR. Links in DIR are never followed.\n"
+       "CONTAINER may be a setup program (32- or 64-bit): its payload is then the\n"
+       "container.\n"},
+      {"md5", "FILE", "print the setup window's MD5",
+       "Prints FILE's MD5 as 32 lower-case hex digits, as the setup window shows\n"
+       "the MD5 of its own file.\n"},
+      {"wrap", "[--stub STUB.exe] INSTALLER.exe OUTPUT.exe", "write a setup program",
+       "Writes OUTPUT.exe: a copy of the stub (the setup program without payload)\n"
+       "whose payload holds INSTALLER.exe as \"" +
+           std::string(kInstallerFileName) +
+           "\".\n"
+           "Without --stub it uses the stub installed with kelvo-pack: PREFIX/share/kelvo/\n"
+           "for PREFIX/bin/kelvo-pack, beside kelvo-pack.exe on Windows.\n"
+           "The older form \"wrap STUB.exe INSTALLER.exe OUTPUT.exe\" names the stub first.\n"
+           "A signed stub is refused: sign after wrapping.\n"},
+      {"verify", "SETUP.exe", "check a setup program",
+       "Decodes the payload of SETUP.exe as the setup program would, checks its\n"
+       "Authenticode signature and then its PE checksum, prints a line about the\n"
+       "signature, lists the entries as list does and prints the file's MD5.\n"
+       "Writes nothing; names the entry and offset of any damage.\n"
+       "The signature line is \"signature: none\", \"signature: present, digest\n"
+       "matches (SHA-256), signed by SUBJECT\", or, with exit status 1, \"...,\n"
+       "digest does not match the file\" (changed after signing) or \"...,\n"
+       "signature does not verify\"; nested signatures get a line each. This\n"
+       "checks integrity only: whether to trust the signer is for the system to say.\n"},
   };
 }
 
@@ -96,7 +97,9 @@ std::string UsageText() {
   return text +
          "\noptions, after the command:\n"
          "  -j N, --jobs N   pack, wrap: compress on N threads (default: one per\n"
-         "                   processor, at most " + std::to_string(kMaxDefaultJobs) + ")\n"
+         "                   processor, at most " +
+         std::to_string(kMaxDefaultJobs) +
+         ")\n"
          "  --quiet          pack, unpack, wrap, verify: no progress line on a terminal\n"
          "\n\"kelvo-pack COMMAND --help\" describes a command; \"kelvo-pack --version\" prints\n"
          "the version. Exit status: 0 success, 1 error, 2 usage error.\n";

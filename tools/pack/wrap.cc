@@ -24,7 +24,8 @@ void RefuseSameFile(const std::string& input, const std::string& output, const c
 ResourceTree WithPayload(ResourceTree tree, File& container) {
   int64_t size = container.Size();
   if (size < 0 || size > std::numeric_limits<uint32_t>::max())
-    throw Exception("The payload container \"" + container.Path() + "\" is too large for a resource");
+    throw Exception("The payload container \"" + container.Path() +
+                    "\" is too large for a resource");
   tree.Put(ResourceId::CompiledName(kPayloadResourceType),
            ResourceId::CompiledName(kPayloadResourceName), kLanguageEnglishUS,
            {0, ResourceBytes::InFile(container, 0, static_cast<uint32_t>(size))});

@@ -16,7 +16,7 @@ namespace kelvo {
 // only when all of it was written. Raises Exception with a clear message:
 // an output naming an input, an unreadable installer, a stub that cannot
 // take a payload. `jobs` threads compress (the same bytes for any count).
-void WrapInstaller(const std::string& stub, const std::string& installer,
-                   const std::string& output, PackProgress* progress, int jobs = 1);
+void WrapInstaller(const std::string& stub, const std::string& installer, const std::string& output,
+                   PackProgress* progress, int jobs = 1);
 
 }  // namespace kelvo

@@ -11,8 +11,8 @@ namespace kelvo {
 
 bool SystemHighContrast() {
   DWORD value = 1, size = sizeof value;
-  ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kelvo\\Tests", L"HighContrast",
-                 RRF_RT_REG_DWORD, nullptr, &value, &size);
+  ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kelvo\\Tests", L"HighContrast", RRF_RT_REG_DWORD,
+                 nullptr, &value, &size);
   return value != 0;
 }
 

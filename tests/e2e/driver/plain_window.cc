@@ -20,9 +20,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = L"KelvoPlainWindow";
   if (!::RegisterClassW(&window_class)) return 1;
-  HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"Kelvo Plain Window",
-                                  WS_OVERLAPPEDWINDOW, 197, 284, 568, 100, nullptr, nullptr,
-                                  instance, nullptr);
+  HWND window =
+      ::CreateWindowExW(0, window_class.lpszClassName, L"Kelvo Plain Window", WS_OVERLAPPEDWINDOW,
+                        197, 284, 568, 100, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ::ShowWindow(window, SW_SHOW);
   ::UpdateWindow(window);

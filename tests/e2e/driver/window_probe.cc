@@ -78,7 +78,8 @@ bool Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR* re
 std::string Text(HWND window) {
   char buffer[1024] = {};
   DWORD_PTR copied = 0;
-  if (!window || !Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), &copied))
+  if (!window ||
+      !Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), &copied))
     return "";
   return std::string(buffer, copied < sizeof buffer ? copied : 0);
 }
@@ -102,7 +103,8 @@ void PrintRect(const char* key, HWND window) {
   RECT rect = {};
   if (window) ::GetWindowRect(window, &rect);
   std::printf("%s_rect=%ld %ld %ld %ld\n", key, rect.left, rect.top, rect.right, rect.bottom);
-  std::printf("%s_center=%ld %ld\n", key, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  std::printf("%s_center=%ld %ld\n", key, (rect.left + rect.right) / 2,
+              (rect.top + rect.bottom) / 2);
 }
 
 // Left, top, width and height in the parent's client area.
@@ -141,7 +143,6 @@ void BecomeDpiAware() {
   if (!set_context || !set_context(reinterpret_cast<HANDLE>(-4)))  // per monitor v2
     ::SetProcessDPIAware();
 }
-
 
 struct DialogSearch {
   DWORD process;
@@ -205,12 +206,15 @@ int PrintState() {
   BOOL cues = FALSE;
   ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
   std::printf("keyboard_cues_always=%d\n", cues ? 1 : 0);
-  std::printf("label1_bounds=%s\n", [&] {
-    RECT b = ClientBounds(::GetDlgItem(setup, kelvo::kStatusLabelId));
-    char text[64];
-    std::snprintf(text, sizeof text, "%ld %ld %ld %ld", b.left, b.top, b.right, b.bottom);
-    return std::string(text);
-  }().c_str());
+  std::printf("label1_bounds=%s\n",
+              [&] {
+                RECT b = ClientBounds(::GetDlgItem(setup, kelvo::kStatusLabelId));
+                char text[64];
+                std::snprintf(text, sizeof text, "%ld %ld %ld %ld", b.left, b.top, b.right,
+                              b.bottom);
+                return std::string(text);
+              }()
+                  .c_str());
   RECT logo = ClientBounds(::GetDlgItem(setup, kelvo::kLogoId));
   std::printf("logo_bounds=%ld %ld %ld %ld\n", logo.left, logo.top, logo.right, logo.bottom);
   std::printf("label1=%s\n", OneLine(Text(::GetDlgItem(setup, kelvo::kStatusLabelId))).c_str());
@@ -368,8 +372,8 @@ int MeasureLatency(DWORD timeout_ms) {
     LARGE_INTEGER sent = {};
     ::QueryPerformanceCounter(&sent);
     DWORD_PTR ignored = 0;
-    bool answered = ::SendMessageTimeoutW(setup, WM_NULL, 0, 0, SMTO_NORMAL, kRoundTripLimitMs,
-                                          &ignored) != 0;
+    bool answered =
+        ::SendMessageTimeoutW(setup, WM_NULL, 0, 0, SMTO_NORMAL, kRoundTripLimitMs, &ignored) != 0;
     double round_trip_ms = MillisecondsSince(sent);
     if (!answered && !::IsWindow(setup)) break;  // gone, not slow
     ++samples;
@@ -560,8 +564,10 @@ int PrintColors() {
   const struct {
     const char* key;
     int id;
-  } controls[] = {{"label1", kelvo::kStatusLabelId},  {"lbmd5", kelvo::kMd5LabelId},
-                  {"btn_copy", kelvo::kCopyButtonId}, {"btn_run", kelvo::kInstallButtonId},
+  } controls[] = {{"label1", kelvo::kStatusLabelId},
+                  {"lbmd5", kelvo::kMd5LabelId},
+                  {"btn_copy", kelvo::kCopyButtonId},
+                  {"btn_run", kelvo::kInstallButtonId},
                   {"btn_close", kelvo::kCancelButtonId}};
   for (const auto& control : controls)
     std::printf("%s_colors=%s\n", control.key,
@@ -575,8 +581,10 @@ int SetSystemColors(int count, char** settings) {
   const struct {
     const char* name;
     int index;
-  } names[] = {{"WINDOW", COLOR_WINDOW},   {"WINDOWTEXT", COLOR_WINDOWTEXT},
-               {"BTNFACE", COLOR_BTNFACE}, {"BTNTEXT", COLOR_BTNTEXT}};
+  } names[] = {{"WINDOW", COLOR_WINDOW},
+               {"WINDOWTEXT", COLOR_WINDOWTEXT},
+               {"BTNFACE", COLOR_BTNFACE},
+               {"BTNTEXT", COLOR_BTNTEXT}};
   std::vector<INT> indexes;
   std::vector<COLORREF> colors;
   for (int i = 0; i < count; ++i) {
@@ -597,18 +605,18 @@ int SetSystemColors(int count, char** settings) {
 // high_contrast_on.cc) and tells every window, as the system does.
 int SwitchHighContrast(bool on) {
   DWORD value = on ? 1 : 0;
-  if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Kelvo\\Tests", L"HighContrast",
-                        REG_DWORD, &value, sizeof value) != ERROR_SUCCESS)
+  if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Kelvo\\Tests", L"HighContrast", REG_DWORD,
+                        &value, sizeof value) != ERROR_SUCCESS)
     return 1;
   DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0,
-                        SMTO_ABORTIFHUNG, kMessageTimeoutMs, &result);
+  ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0, SMTO_ABORTIFHUNG,
+                        kMessageTimeoutMs, &result);
   return 0;
 }
 
 // Some mingw-w64 import libraries carry a wrong IID_IAccessible.
-constexpr IID kIAccessibleId = {0x618736e0, 0x3c3d, 0x11cf,
-                                {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr IID kIAccessibleId = {
+    0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 std::string Utf8(const wchar_t* text) {
   int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
