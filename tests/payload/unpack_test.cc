@@ -34,6 +34,14 @@ class UnpackTest : public ::testing::Test {
     return UnpackedFile(ContainerPath(), Target());
   }
   std::string ContainerPath() const { return source_.Path("install.dat"); }
+  // A container whose middle entry is named `name`, between two good ones,
+  // unpacked into `target`.
+  UnpackResult UnpackAround(const std::string& name, const ScratchDir& target) {
+    WriteFileBytes(
+        ContainerPath(),
+        ContainerBuilder().Entry("first.txt", "1").Entry(name, "x").Entry("last.txt", "3").Bytes());
+    return UnpackedFile(ContainerPath(), target.Dir());
+  }
   std::string Target() const { return target_.Dir(); }
   std::string Output(const std::string& name) const { return target_.Path(name); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Output(name)); }
@@ -264,13 +272,7 @@ TEST_F(UnpackTest, NamesWindowsMisreadsAreRefused) {
     SCOPED_TRACE(c.name);
     ScratchDir target;
     std::filesystem::create_directory(target.Path("sub"));
-    WriteFileBytes(ContainerPath(), ContainerBuilder()
-                                        .Entry("first.txt", "1")
-                                        .Entry(c.name, "x")
-                                        .Entry("last.txt", "3")
-                                        .Bytes());
-    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
-                 FormatText(kEntryNameRefused, {c.name, c.reason}));
+    ExpectFailed(UnpackAround(c.name, target), FormatText(kEntryNameRefused, {c.name, c.reason}));
     EXPECT_EQ(target.Names(), (std::vector<std::string>{"first.txt", "sub"}));
     EXPECT_FALSE(IsSafeEntryName(c.name));
   }
@@ -292,12 +294,7 @@ TEST_F(UnpackTest, NamesWithANulByteAreRefused) {
     SCOPED_TRACE(c.shown);
     ScratchDir target;
     std::filesystem::create_directory(target.Path("sub"));
-    WriteFileBytes(ContainerPath(), ContainerBuilder()
-                                        .Entry("first.txt", "1")
-                                        .Entry(c.name, "x")
-                                        .Entry("last.txt", "3")
-                                        .Bytes());
-    ExpectFailed(UnpackedFile(ContainerPath(), target.Dir()),
+    ExpectFailed(UnpackAround(c.name, target),
                  "Entry name \"" + c.shown +
                      "\" is absolute, leaves the target directory or holds a NUL byte");
     EXPECT_EQ(ReadFileBytes(target.Path("first.txt")), "1");
