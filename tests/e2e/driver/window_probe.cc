@@ -469,15 +469,20 @@ Pixels DrawnText(const std::wstring& text, int width, int height, uint32_t backg
   return canvas.Copy(width, room);
 }
 
-uint32_t MostFrequent(const Pixels& pixels) {
+// The colours of `pixels` with their counts, the most frequent first (of
+// equal counts, the lower value).
+std::vector<std::pair<int, uint32_t>> RankedColors(const Pixels& pixels) {
   std::map<uint32_t, int> counts;
   for (uint32_t value : pixels.values) ++counts[value & 0xFFFFFF];
-  uint32_t best = 0;
-  int best_count = -1;
-  for (auto [value, count] : counts) {
-    if (count > best_count) best = value, best_count = count;
-  }
-  return best;
+  std::vector<std::pair<int, uint32_t>> ranked;
+  for (auto [value, count] : counts) ranked.push_back({-count, value});
+  std::sort(ranked.begin(), ranked.end());
+  return ranked;
+}
+
+uint32_t MostFrequent(const Pixels& pixels) {
+  auto ranked = RankedColors(pixels);
+  return ranked.empty() ? 0 : ranked.front().second;
 }
 
 // Ink: a pixel far from the background (smoothing's faint edges are not).
@@ -543,11 +548,7 @@ int Fit(int status_height, int form_height) {
 
 // The colours a control shows most, as RRGGBB:COUNT, most frequent first.
 std::string ShownColors(HWND control) {
-  std::map<uint32_t, int> counts;
-  for (uint32_t value : ScreenPixels(control).values) ++counts[value & 0xFFFFFF];
-  std::vector<std::pair<int, uint32_t>> ranked;
-  for (auto [value, count] : counts) ranked.push_back({-count, value});
-  std::sort(ranked.begin(), ranked.end());
+  auto ranked = RankedColors(ScreenPixels(control));
   std::string text;
   for (size_t i = 0; i < ranked.size() && i < 4; ++i) {
     char entry[24];
