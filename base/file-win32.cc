@@ -134,14 +134,9 @@ std::string FinalPath(HANDLE handle) {
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  FileIdentity identity{info.dwVolumeSerialNumber,
-                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                        {}};
-  if (identity.index == 0) {
-    identity.final_path = FinalPath(handle);
-    if (identity.final_path.empty()) return std::nullopt;
-  }
-  return identity;
+  return IdentityFromIndex(info.dwVolumeSerialNumber,
+                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                           [handle] { return FinalPath(handle); });
 }
 
 // `path` opened for its attributes only, shared with everyone: a file or a

@@ -37,6 +37,12 @@ struct FileIdentity {
   std::string final_path;  // taken only where the index is 0
 };
 
+// The identity of a file numbered `index` on `volume`. Where the index is
+// 0 the file's full final path tells it apart: `final_path` is asked for it
+// then only. None when that path cannot be had.
+std::optional<FileIdentity> IdentityFromIndex(uint64_t volume, uint64_t index,
+                                              const std::function<std::string()>& final_path);
+
 // True when `a` and `b` are one file: same volume and index, or, where an
 // index is 0, the same final path, compared as the system compares names
 // (on Windows without regard to case). An identity without either is no

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the PE reader as the container tool meets a
 // file: `verify` on a setup program, `wrap` on a stub (headers, the checks
 // before a rewrite, the resource tree). Each input is wrapped as `wrap`
-// does it, over an output that exists already. A refusal must leave that
-// output as it was and no temporary behind; whatever is written must pass
-// `verify` (its payload whole, checksum and signature sound), hold the
-// stub's resources and the payload, and wrapping it again with the same
-// installer must give the same bytes. Files live in a scratch directory; a
-// copy that grows past a bound far above any honest result aborts, which
-// saves the input.
+// does it, over an output that exists already. No wrap may leave a
+// temporary behind, and a refusal must leave that output as it was;
+// whatever is written must pass `verify` (its payload whole, checksum and
+// signature sound), hold the stub's resources and the payload, and
+// wrapping it again with the same installer must give the same bytes. Files live in a scratch
+// directory; a copy that grows past a bound far above any honest result aborts, which saves the
+// input.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -125,13 +125,18 @@ void Wrap(const Scratch& s, const std::string& stub, const std::string& output) 
   kelvo::WrapInstaller(stub, s.installer, output, nullptr);
 }
 
-void CheckNothingLost(const Scratch& s) {
-  Check(ReadBytes(s.copy) == kEarlierOutput, "a refused wrap changed the existing output");
+// No wrap, refused or not, leaves a temporary file behind.
+void CheckNoTemporaries(const Scratch& s) {
   for (const auto& entry : std::filesystem::directory_iterator(s.root)) {
     std::string name = entry.path().filename().string();
     Check(name.find(".part") == std::string::npos && name.find(".container") == std::string::npos,
-          "a refused wrap left a temporary file");
+          "a wrap left a temporary file");
   }
+}
+
+void CheckNothingLost(const Scratch& s) {
+  Check(ReadBytes(s.copy) == kEarlierOutput, "a refused wrap changed the existing output");
+  CheckNoTemporaries(s);
 }
 
 void CheckCopy(const Scratch& s) {
@@ -151,6 +156,7 @@ void CheckCopy(const Scratch& s) {
   }
   Wrap(s, s.copy, s.again);
   Check(ReadBytes(s.copy) == ReadBytes(s.again), "wrapping the copy again changed its bytes");
+  CheckNoTemporaries(s);
 }
 
 }  // namespace
@@ -169,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNothingLost(s);
     return 0;  // refused with a message: what a hostile file should get
   }
+  CheckNoTemporaries(s);
   try {
     CheckCopy(s);
   } catch (const kelvo::Exception& error) {

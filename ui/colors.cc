@@ -2,6 +2,8 @@
 
 namespace kelvo {
 
+bool HighContrastOn(DWORD setting_flags) { return (setting_flags & HCF_HIGHCONTRASTON) != 0; }
+
 FormColors ChooseFormColors(bool high_contrast, COLORREF own_background) {
   if (!high_contrast) {
     COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);

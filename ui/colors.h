@@ -17,6 +17,9 @@ struct FormColors {
 
 // Whether the user has asked for high contrast (SPI_GETHIGHCONTRAST).
 bool SystemHighContrast();
+// Whether the flags of that setting say high contrast is on; HCF_AVAILABLE
+// only says that the system offers it.
+bool HighContrastOn(DWORD setting_flags);
 
 // The colours of a form whose own background is `own_background`.
 FormColors ChooseFormColors(bool high_contrast, COLORREF own_background);

@@ -8,7 +8,7 @@ bool SystemHighContrast() {
   HIGHCONTRASTW setting = {};
   setting.cbSize = sizeof setting;
   return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
-         (setting.dwFlags & HCF_HIGHCONTRASTON);
+         HighContrastOn(setting.dwFlags);
 }
 
 }  // namespace kelvo

@@ -1,12 +1,14 @@
 // Files that another program holds for a moment (a scanner, an indexer):
 // creating, replacing and removing them waits until the hold ends, within
-// a bound; what waiting cannot mend fails at once. The holder here is a
-// handle of this process, opened as a scanner opens (read, sharing read and
-// write, not delete) and let go by another thread.
+// a bound; a stop request ends the wait; what waiting cannot mend fails at
+// once. The holder here is a handle of this process, opened as a scanner
+// opens (read, sharing read and write, not delete) and let go by another
+// thread.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -44,7 +46,39 @@ class LateRelease {
   std::thread thread_;
 };
 
-TEST(HeldFileTest, ShortHoldsAreWaitedOut) {
+// Lets go of `hold` `ms` milliseconds after the operation first met it:
+// an operation that finds its file held asks whether to stop, the first
+// time right after its first attempt, so the hold is timed from there, not
+// from however long the operation took to start.
+class ReleaseAfterMeeting {
+ public:
+  ReleaseAfterMeeting(FileHandle& hold, DWORD ms) : hold_(hold), ms_(ms) {}
+  ~ReleaseAfterMeeting() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  StopCheck NeverStop() {
+    return [this] {
+      if (!thread_.joinable())
+        thread_ = std::thread([this] {
+          ::Sleep(ms_);
+          hold_.Reset();
+        });
+      return false;
+    };
+  }
+  bool Met() const { return thread_.joinable(); }
+
+ private:
+  FileHandle& hold_;
+  DWORD ms_;
+  std::thread thread_;
+};
+
+// Longer than a patience cut short would last, well within the real one.
+constexpr DWORD kLongHoldMs = 6000;
+
+TEST(HeldFileTest, HoldsWithinThePatienceAreWaitedOut) {
   ScratchDir dir;
   const std::string container = dir.Path("install.dat");
   const std::string installer = dir.Path("GlintframeInst.exe");
@@ -54,19 +88,21 @@ TEST(HeldFileTest, ShortHoldsAreWaitedOut) {
   FileHandle container_hold = HoldAsScanner(container);
   ASSERT_TRUE(container_hold);
   {
-    LateRelease release(container_hold, 500);
-    File created = File::Create(container);
+    ReleaseAfterMeeting release(container_hold, kLongHoldMs);
+    File created = File::Create(container, release.NeverStop());
     created.WriteAll("new", 3);
+    EXPECT_TRUE(release.Met()) << "the create never found the file held";
   }
   EXPECT_EQ(ReadFileBytes(container), "new");
 
   FileHandle installer_hold = HoldAsScanner(installer);
   ASSERT_TRUE(installer_hold);
   {
-    LateRelease release(installer_hold, 500);
-    ReplacementFile replacement(installer);
+    ReleaseAfterMeeting release(installer_hold, kLongHoldMs);
+    ReplacementFile replacement(installer, release.NeverStop());
     replacement.Output().WriteAll("new", 3);
     replacement.Commit();
+    EXPECT_TRUE(release.Met()) << "the rename never found the target held";
   }
   EXPECT_EQ(ReadFileBytes(installer), "new");
 
@@ -80,8 +116,7 @@ TEST(HeldFileTest, ShortHoldsAreWaitedOut) {
 }
 
 // A hold that does not end is reported as the system's reason, naming the
-// file, and the old contents and no temporary stay; a stop request ends the
-// wait at once.
+// file, and the old contents and no temporary stay.
 TEST(HeldFileTest, LastingHoldsFailNamingTheFile) {
   ScratchDir dir;
   const std::string installer = dir.Path("GlintframeInst.exe");
@@ -89,7 +124,6 @@ TEST(HeldFileTest, LastingHoldsFailNamingTheFile) {
   FileHandle hold = HoldAsScanner(installer);
   ASSERT_TRUE(hold);
 
-  DWORD start = ::GetTickCount();
   try {
     ReplacementFile replacement(installer, [] { return true; });
     replacement.Output().WriteAll("new", 3);
@@ -100,11 +134,41 @@ TEST(HeldFileTest, LastingHoldsFailNamingTheFile) {
               std::string::npos)
         << error.what();
   }
-  EXPECT_LT(::GetTickCount() - start, 5000u) << "the stop request did not end the wait";
   EXPECT_EQ(ReadFileBytes(installer), "earlier");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
+}
 
-  EXPECT_THROW(File::Create(installer, [] { return true; }), EFCreateError);
+// A stop request (the window was closed) ends each wait while the file is
+// still held. The hold ends 2 s later: a wait that did not heed the request
+// would outlast it and succeed.
+TEST(HeldFileTest, AStopRequestEndsEachWait) {
+  ScratchDir dir;
+  const std::string installer = dir.Path("GlintframeInst.exe");
+  const StopCheck stop_now = [] { return true; };
+  const struct {
+    const char* what;
+    std::function<void()> operation;
+  } waits[] = {
+      {"create", [&] { File::Create(installer, stop_now); }},
+      {"replace",
+       [&] {
+         ReplacementFile replacement(installer, stop_now);
+         replacement.Output().WriteAll("new", 3);
+         replacement.Commit();
+       }},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.what);
+    WriteFileBytes(installer, "earlier");
+    FileHandle hold = HoldAsScanner(installer);
+    ASSERT_TRUE(hold);
+    {
+      LateRelease release(hold, 2000);
+      EXPECT_THROW(wait.operation(), Exception) << "the wait went on after the stop request";
+    }
+    EXPECT_EQ(ReadFileBytes(installer), "earlier");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
+  }
 }
 
 // A read-only file and a missing folder are not waited for.

@@ -71,5 +71,40 @@ TEST(SameFileWin32Test, IdentitiesWithAndWithoutFileIndexes) {
   }
 }
 
+// The identity of an open file: where the volume gives index 0 its final
+// path is read, whatever the volume's serial number, and two opens of one
+// file are then one file; where the volume gives an index, no path is read.
+TEST(SameFileWin32Test, IndexZeroTakesTheFinalPath) {
+  const std::string installer = "\\\\?\\UNC\\host\\share\\GlintframeInst.exe";
+  const struct Case {
+    const char* label;
+    uint64_t volume, index;
+    std::string final_path;
+    bool path_read, known;
+  } cases[] = {
+      {"an index", 7, 42, installer, false, true},
+      {"index 0", 7, 0, installer, true, true},
+      {"index 0 on volume 0", 0, 0, installer, true, true},
+      {"index 0 and no final path", 7, 0, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    bool path_read = false;
+    std::optional<FileIdentity> identity = IdentityFromIndex(c.volume, c.index, [&] {
+      path_read = true;
+      return c.final_path;
+    });
+    EXPECT_EQ(path_read, c.path_read);
+    ASSERT_EQ(identity.has_value(), c.known);
+    if (identity) EXPECT_EQ(identity->final_path, c.path_read ? c.final_path : "");
+  }
+
+  std::optional<FileIdentity> written = IdentityFromIndex(7, 0, [&] { return installer; });
+  std::optional<FileIdentity> held = IdentityFromIndex(
+      7, 0, [] { return std::string("\\\\?\\UNC\\host\\share\\glintframeinst.exe"); });
+  ASSERT_TRUE(written && held);
+  EXPECT_TRUE(SameFile(*written, *held));
+}
+
 }  // namespace
 }  // namespace kelvo

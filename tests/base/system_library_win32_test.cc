@@ -37,6 +37,30 @@ TEST(SystemLibraryTest, BothWaysLoadTheFileInSystem32) {
   }
 }
 
+std::wstring ProgramFolderFile(const wchar_t* name) {
+  std::wstring program = ModulePath(nullptr);
+  return program.substr(0, program.find_last_of(L'\\') + 1) + name;
+}
+
+// A download folder may hold a DLL under a system DLL's name: a program
+// that loads that name by its System32 path never takes the copy beside
+// itself (msimg32.dll, which nothing here loads before).
+TEST(SystemLibraryTest, ACopyBesideTheProgramIsNeverTaken) {
+  const wchar_t* name = L"msimg32.dll";
+  ASSERT_EQ(::GetModuleHandleW(name), nullptr) << "loaded before the test";
+  const std::wstring planted = ProgramFolderFile(name);
+  ASSERT_TRUE(::CopyFileW(ProgramFolderFile(L"kelvo-planted-dll-base.dll").c_str(), planted.c_str(),
+                          FALSE));
+
+  HMODULE module = LoadLibraryFromSystemFolder(name);
+  const std::wstring loaded = ModulePath(module);
+  if (module && !SamePath(loaded, SystemFolderFile(name))) ::FreeLibrary(module);
+  ::DeleteFileW(planted.c_str());
+  ::DeleteFileW((planted + L".loaded").c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(SamePath(loaded, SystemFolderFile(name))) << "loaded from " << loaded;
+}
+
 TEST(SystemLibraryTest, NamesOutsideSystem32OrTooLongLoadNothing) {
   EXPECT_EQ(LoadLibraryFromSystemFolder(L"kelvo-no-such-library.dll"), nullptr);
   std::wstring long_name(MAX_PATH, L'a');

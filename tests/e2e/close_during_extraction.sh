@@ -150,10 +150,11 @@ wait_for_work_start() {
 echo "-- a close while the bar is not yet full"
 start_setup early
 wait_for_work_start
+# Seen before the close, which deletes an unfinished install.dat.
+check "the work starts with the window" test -e "$downloads/install.dat"
 # The close goes at once: the bar is full only when the installer is whole,
 # so an installer that is not there afterwards shows the close came first.
 probe close >/dev/null
-check "the work starts with the window" test -e "$downloads/install.dat"
 wait_exit 60
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
 check "the work was stopped: no installer" test ! -e "$downloads/GlintframeInst.exe"
@@ -167,12 +168,25 @@ wait_for_work_start
 window=$(xdotool search --sync --name '^Kelvo Setup$' | head -1)
 before_enter=$(bar_position)
 xdotool windowfocus --sync "$window" key Return 2>/dev/null
-# A close takes seconds to end the program: look again after that long.
-sleep 4
-after_enter=$(probe state)
-check "Enter during the work leaves the window shown" grep -qx 'found=1' <<<"$after_enter"
-check "and the work going on: the bar moved (${before_enter:-none} -> $(sed -n 's/^progress=//p' <<<"$after_enter"))" \
-  test "$(sed -n 's/^progress=//p' <<<"$after_enter")" -gt "${before_enter:-0}"
+# A program that took Enter for a close would stop its work at once: its
+# bar would stand still until the window went. The bar moving on by three
+# steps with the window shown tells the work went on.
+after_enter=
+bar_moved_on() {  # FROM
+  local target=$(($1 + 30)) deadline=$((SECONDS + 120)) state
+  [ $target -le 180 ] || target=180
+  while [ $SECONDS -lt $deadline ]; do
+    state=$(probe state)
+    grep -qx 'found=1' <<<"$state" || return 1
+    after_enter=$(sed -n 's/^progress=//p' <<<"$state")
+    [ -n "$after_enter" ] && [ "$after_enter" -ge $target ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "Enter during the work leaves the window shown and the work going on" \
+  bar_moved_on "${before_enter:-0}"
+echo "      the bar: ${before_enter:-none} -> ${after_enter:-none}"
 xdotool windowfocus --sync "$window" key Escape 2>/dev/null
 wait_exit 60
 check "Escape ends the program with exit code 0 (got $exit_code)" test "$exit_code" = 0

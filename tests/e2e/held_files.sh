@@ -2,9 +2,11 @@
 # The setup program and kelvo-pack.exe among other programs that open their
 # files for a moment, as on a real desktop (kelvo-file-holder.exe plays
 # them):
-#   - a scanner that holds every new file of the folder for 1.5 s: every
-#     run succeeds with whole files;
-#   - an earlier download's files held for a few seconds: they are replaced;
+#   - a scanner that holds every file of the folder for 1.5 s at a time,
+#     again and again: every run succeeds with whole files;
+#   - an earlier download's files held for 6 s from the moment the program
+#     begins writing beside them (longer than a short patience would wait,
+#     however slowly the program starts): they are replaced;
 #   - a hold that does not end: the error names the file, in bounded time,
 #     and no temporary stays; a close during the wait ends the program;
 #   - Install pressed twice quickly starts one installer.
@@ -38,7 +40,8 @@ on_exit 'end_holder; [ -z "$setup_pid" ] || kill $setup_pid 2>/dev/null'
 own_display_start "$build/wineprefix-held"
 
 # The holder's signals: it creates holder.ready once at work and lets go of
-# everything and ends once holder.ready.stop appears.
+# everything and ends once holder.ready.stop appears. False when it ended
+# before it was at work (a file it could not open).
 start_holder() {  # ARGS... (after the command)
   local command=$1
   shift
@@ -47,28 +50,35 @@ start_holder() {  # ARGS... (after the command)
     >"$work/holder.log" 2>&1 &
   holder_pid=$!
   local deadline=$((SECONDS + 60))
-  while [ ! -e "$work/holder.ready" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  [ -e "$work/holder.ready" ]
+  while [ ! -e "$work/holder.ready" ] && kill -0 "$holder_pid" 2>/dev/null &&
+    [ $SECONDS -lt $deadline ]; do
+    sleep 0.05
+  done
+  [ -e "$work/holder.ready" ] || { sed 's/^/      holder: /' "$work/holder.log"; return 1; }
 }
+# Ends the holder; true when it did what it was asked (exit code 0).
 end_holder() {
   [ -n "$holder_pid" ] || return 0
   : >"$work/holder.ready.stop"
-  wait "$holder_pid"
+  local status=0
+  wait "$holder_pid" || status=$?
   holder_pid=
+  [ $status = 0 ] || { sed 's/^/      holder: /' "$work/holder.log"; return 1; }
 }
-# The scanner on DIR for SECONDS at most, holding each new file for 1.5 s;
-# it names each file it holds in holder.log.
+# The scanner on DIR for SECONDS at most, holding each file for 1.5 s at a
+# time; it names each new version it holds in holder.log.
 start_scanner() { start_holder scan "$(windows_path "$1")" 1500 "$2"; }
 scanner_held() {  # NAME: the scanner held a file of that name
   tr -d '\r' <"$work/holder.log" | grep -qx "held $1"
 }
 # Holds FILE... for MS (an earlier download's files being read); returns
-# once they are held.
-hold_files() {  # MS FILE...
-  local ms=$1 paths=()
-  shift
+# once they are held. With hold-from-writing as the HOW, MS counts from the
+# moment a program begins writing beside them.
+hold_files() {  # HOW MS FILE...
+  local how=$1 ms=$2 paths=()
+  shift 2
   for f in "$@"; do paths+=("$(windows_path "$f")"); done
-  start_holder hold "$ms" "${paths[@]}"
+  start_holder "$how" "$ms" "${paths[@]}"
 }
 only_files() {  # DIR NAME...: DIR holds these names and nothing else
   local dir=$1
@@ -85,7 +95,7 @@ mkdir ref out
   wine_run "$tool" wrap --quiet --stub "$stub" "$installer" Out.exe >/dev/null 2>&1)
 check "the references are made" test -s ref/c.dat -a -s ref/Out.exe
 
-start_scanner "$work/out" 200
+check "the scanner is at work" start_scanner "$work/out" 200
 wrap_ok=0 pack_ok=0 unpack_ok=0
 for run in 1 2 3; do
   (cd out && wine_run "$tool" wrap --quiet --stub "$stub" "$installer" Out.exe) >/dev/null 2>"$work/err.txt" &&
@@ -100,25 +110,25 @@ check "under a scanner, pack succeeds with whole output in 3 of 3 runs (got $pac
 check "under a scanner, unpack succeeds with whole files in 3 of 3 runs (got $unpack_ok)" test $unpack_ok = 3
 [ $((wrap_ok + pack_ok + unpack_ok)) = 9 ] || sed 's/^/      /' "$work/err.txt"
 check "no temporary stays" only_files out Out.exe c.dat GlintframeInst.exe
-end_holder
+check "the scanner ran to the end" end_holder
 check "the scanner held the tool's outputs" scanner_held Out.exe
 check "and the unpacked installer" scanner_held GlintframeInst.exe
 
 # An earlier output read for a few seconds is replaced once it is free.
 cp ref/Out.exe out/Out.exe && printf 'earlier' >>out/Out.exe
-hold_files 3000 "$work/out/Out.exe"
+check "an earlier output is held" hold_files hold-from-writing 6000 "$work/out/Out.exe"
 (cd out && wine_run "$tool" wrap --quiet --stub "$stub" "$installer" Out.exe) >/dev/null 2>"$work/err.txt"
-check "wrap replaces an output held for 3 s (exit $?)" cmp -s out/Out.exe ref/Out.exe
-end_holder
+check "wrap replaces an output held for 6 s from its writing (exit $?)" cmp -s out/Out.exe ref/Out.exe
+check "the hold began with the writing and lasted" end_holder
 
 # A hold that does not end: the error names the file, and nothing else
 # changes.
 cp out/Out.exe "$work/before.exe"
-hold_files 120000 "$work/out/Out.exe"
+check "the output is held for good" hold_files hold 120000 "$work/out/Out.exe"
 started=$SECONDS
 (cd out && wine_run "$tool" wrap --quiet --stub "$stub" "$installer" Out.exe) >/dev/null 2>"$work/err.txt"
 status=$? took=$((SECONDS - started))
-end_holder
+check "the holder held it to the end" end_holder
 check "wrap over an output held for good exits 1 (got $status)" test $status = 1
 check "its error names the output" grep -q 'Cannot replace file ".*Out.exe"' "$work/err.txt"
 check "it gives up within half a minute (took $took s)" test $took -lt 30
@@ -144,7 +154,7 @@ close_setup() {  # true when the program ended with exit code 0
   [ "$exit_code" = 0 ]
 }
 
-start_scanner "$downloads" 600
+check "the scanner is at work on the downloads" start_scanner "$downloads" 600
 ready_runs=0
 for run in 1 2 3; do
   start_setup
@@ -152,7 +162,7 @@ for run in 1 2 3; do
   [ "$(field msgbox)" = 1 ] && echo "      run $run: $(field msgbox_text)"
   close_setup || echo "      run $run: the close did not end the program ($exit_code)"
 done
-end_holder
+check "the scanner ran to the end" end_holder
 check "under a scanner, the setup program is ready with whole files in 3 of 3 runs (got $ready_runs)" \
   test $ready_runs = 3
 check "the scanner held the setup program's installer" scanner_held GlintframeInst.exe
@@ -161,17 +171,18 @@ check "and install.dat" scanner_held install.dat
 # The files of an earlier download, read for a few seconds, are replaced.
 printf 'earlier' >>"$downloads/GlintframeInst.exe"
 printf 'earlier' >>"$downloads/install.dat"
-hold_files 4000 "$downloads/GlintframeInst.exe" "$downloads/install.dat"
+check "an earlier download's files are held" \
+  hold_files hold-from-writing 6000 "$downloads/GlintframeInst.exe" "$downloads/install.dat"
 start_setup
-check "with an earlier download's files held for 4 s, the ready state comes" \
+check "with them held for 6 s from the program's writing, the ready state comes" \
   wait_for btn_run_visible 1 120
 check "and both files are replaced, whole" files_whole
 check "a close ends the program" close_setup
-end_holder
+check "the hold began with the writing and lasted" end_holder
 
 # A hold that does not end: the error box names the file, in bounded time.
 printf 'earlier' >>"$downloads/GlintframeInst.exe"
-hold_files 120000 "$downloads/GlintframeInst.exe"
+check "the installer is held for good" hold_files hold 120000 "$downloads/GlintframeInst.exe"
 start_setup
 wait_for found 1 120
 started=$SECONDS
@@ -201,7 +212,7 @@ took=$((SECONDS - started))
 check "a close during the wait ends the program with exit code 0 (got $exit_code)" test "$exit_code" = 0
 check "at once (took $took s)" test $took -lt 8
 check "and leaves no temporary" only_files "$downloads" GlintframeSetup.exe GlintframeInst.exe install.dat
-end_holder
+check "the holder held it to the end" end_holder
 
 # Install pressed twice, 60 ms apart: one installer.
 export KELVO_DEMO_EXIT_AFTER_MS=2000

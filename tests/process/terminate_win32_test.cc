@@ -179,9 +179,46 @@ TEST(AwaitExitTest, WaitsForWhatWasAskedToEndUpToItsBound) {
   std::vector<KernelHandle> lasting_one;
   lasting_one.push_back(lasting.WaitableHandle());
   EXPECT_FALSE(AwaitExit(lasting_one, 200)) << "a process that does not end is given up on";
-  EXPECT_FALSE(AwaitExit(lasting_one, kPatienceMs, [] { return true; }))
-      << "a stop request ends the wait";
   EXPECT_TRUE(lasting.IsRunning());
+}
+
+// Several copies were ended: the wait lasts until the last one has gone,
+// whichever goes first. The second is ended only when the wait is seen
+// waiting for it (it asks whether to stop only while something still runs).
+TEST(AwaitExitTest, WaitsForEveryProcessAskedToEnd) {
+  ScratchDir scratch;
+  Sleeper first(scratch.Path("first.exe"));
+  Sleeper second(scratch.Path("second.exe"));
+  ASSERT_TRUE(first.StartedRunning() && second.StartedRunning());
+  std::vector<KernelHandle> ending;
+  ending.push_back(first.WaitableHandle());
+  ending.push_back(second.WaitableHandle());
+  first.End(0);
+  ASSERT_EQ(first.AwaitExitCode(), 0u);
+
+  EXPECT_TRUE(AwaitExit(ending, kPatienceMs, [&second] {
+    if (second.IsRunning()) second.End(0);
+    return false;
+  }));
+  EXPECT_FALSE(second.IsRunning()) << "the wait returned while the second copy still ran";
+}
+
+// A stop request (the user closed the window) ends the wait while the
+// process still runs. Another hand ends it 2 s later: a wait that did not
+// heed the request would see that exit and report it.
+TEST(AwaitExitTest, AStopRequestEndsTheWait) {
+  ScratchDir scratch;
+  Sleeper lasting(scratch.Path("lasting.exe"));
+  ASSERT_TRUE(lasting.StartedRunning());
+  std::vector<KernelHandle> ending;
+  ending.push_back(lasting.WaitableHandle());
+  std::thread ender([&lasting] {
+    ::Sleep(2000);
+    lasting.End(0);
+  });
+  EXPECT_FALSE(AwaitExit(ending, kPatienceMs, [] { return true; }))
+      << "the wait went on after the stop request";
+  ender.join();
 }
 
 }  // namespace

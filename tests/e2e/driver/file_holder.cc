@@ -2,18 +2,27 @@
 // files the setup program and kelvo-pack write, for the tests under Wine.
 //
 //   kelvo-file-holder scan READY DIR HOLD_MS SECONDS
-//     An on-access scanner: for SECONDS, opens every new or changed file of
-//     DIR for reading as soon as it can, sharing read and write but not
-//     delete, and holds it for HOLD_MS. Prints "held NAME" for each hold.
+//     An on-access scanner and an indexer taking turns: for SECONDS, opens
+//     every file of DIR for reading as soon as it can, sharing read and
+//     write but not delete, holds it for HOLD_MS, lets go for a moment and
+//     holds it again, so that a program that writes, replaces or removes
+//     a file there finds it held. Prints "held NAME" for each new or
+//     changed file it holds.
 //   kelvo-file-holder hold READY MS FILE...
 //     An indexer reading an earlier download: opens the FILEs the same way
 //     and holds them for MS.
-// Both create the file READY once they are at work, and end early, letting
+//   kelvo-file-holder hold-from-writing READY MS FILE...
+//     As hold, but MS counts from the moment a new name appears in the
+//     first FILE's folder (a program has begun writing there), so the hold
+//     lasts as long however slowly that program starts.
+// All create the file READY once they are at work, and end early, letting
 // go of everything, once a file READY.stop appears (a test that ends a
-// Wine program by a signal may end only its loader). Exit code 0, or 2 on
-// bad arguments or a FILE that cannot be opened.
+// Wine program by a signal may end only its loader). Exit code 0; 2 on bad
+// arguments or a FILE that cannot be opened; 3 when no program began
+// writing beside the FILEs before the stop.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -63,6 +72,10 @@ struct Hold {
   ULONGLONG until;
 };
 
+// A scanner lets go of a file this long before it looks at it again: long
+// enough for a program that retries every 100 ms to get its turn.
+constexpr ULONGLONG kScanGapMs = 300;
+
 class Scanner {
  public:
   Scanner(std::wstring dir, ULONGLONG hold_ms) : dir_(std::move(dir)), hold_ms_(hold_ms) {}
@@ -92,16 +105,20 @@ class Scanner {
     ::FindClose(find);
   }
 
-  // A file not seen in this version yet is held, if it can be opened now.
+  // A file not held now and not let go of just before is held, if it can
+  // be opened now; a new version of it is named.
   void LookAtFile(const WIN32_FIND_DATAW& data) {
     std::wstring name = data.cFileName;
-    auto seen = seen_.find(name);
-    if (seen != seen_.end() && seen->second == StampOf(data)) return;
     if (holds_.count(name)) return;
+    const ULONGLONG now = ::GetTickCount64();
+    auto released = released_.find(name);
+    if (released != released_.end() && now - released->second < kScanGapMs) return;
     HANDLE handle = OpenAsReader(dir_ + L"\\" + name);
     if (handle == INVALID_HANDLE_VALUE) return;
+    holds_[name] = {handle, now + hold_ms_};
+    auto seen = seen_.find(name);
+    if (seen != seen_.end() && seen->second == StampOf(data)) return;
     seen_[name] = StampOf(data);
-    holds_[name] = {handle, ::GetTickCount64() + hold_ms_};
     std::printf("held %ls\n", name.c_str());
     std::fflush(stdout);
   }
@@ -113,6 +130,7 @@ class Scanner {
         continue;
       }
       ::CloseHandle(hold->second.handle);
+      released_[hold->first] = now;
       hold = holds_.erase(hold);
     }
   }
@@ -121,22 +139,58 @@ class Scanner {
   ULONGLONG hold_ms_;
   std::map<std::wstring, Stamp> seen_;
   std::map<std::wstring, Hold> holds_;
+  std::map<std::wstring, ULONGLONG> released_;
 };
 
-int HoldFiles(const std::wstring& ready_file, DWORD ms, char** files, int count) {
+// The names in `dir`.
+std::vector<std::wstring> NamesIn(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(data.cFileName);
+  while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return names;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+// Waits until a name that was not in `dir` at the start appears there;
+// false when `stop_file` appears first.
+bool AwaitNewName(const std::wstring& dir, const std::wstring& stop_file) {
+  std::vector<std::wstring> before = NamesIn(dir);
+  std::sort(before.begin(), before.end());
+  while (!Exists(stop_file)) {
+    for (const std::wstring& name : NamesIn(dir))
+      if (!std::binary_search(before.begin(), before.end(), name)) return true;
+    ::Sleep(5);
+  }
+  return false;
+}
+
+int HoldFiles(const std::wstring& ready_file, DWORD ms, bool from_writing, char** files,
+              int count) {
+  const std::wstring stop_file = ready_file + L".stop";
   std::vector<HANDLE> handles;
   for (int i = 0; i < count; ++i) {
     HANDLE handle = OpenAsReader(Wide(files[i]));
     if (handle == INVALID_HANDLE_VALUE) {
       std::fprintf(stderr, "cannot open %s: error %lu\n", files[i], ::GetLastError());
+      for (HANDLE held : handles) ::CloseHandle(held);
       return 2;
     }
     handles.push_back(handle);
   }
   Touch(ready_file);
-  SleepUnlessStopped(ms, ready_file + L".stop");
+  bool met = !from_writing || AwaitNewName(FolderOf(Wide(files[0])), stop_file);
+  if (met) SleepUnlessStopped(ms, stop_file);
   for (HANDLE handle : handles) ::CloseHandle(handle);
-  return 0;
+  if (!met) std::fprintf(stderr, "nobody began writing beside %s\n", files[0]);
+  return met ? 0 : 3;
 }
 
 }  // namespace
@@ -148,9 +202,11 @@ int main(int argc, char** argv) {
         .Run(std::strtoull(argv[5], nullptr, 10), Wide(argv[2]));
     return 0;
   }
-  if (command == "hold" && argc >= 5)
-    return HoldFiles(Wide(argv[2]), std::strtoul(argv[3], nullptr, 10), argv + 4, argc - 4);
+  if ((command == "hold" || command == "hold-from-writing") && argc >= 5)
+    return HoldFiles(Wide(argv[2]), std::strtoul(argv[3], nullptr, 10),
+                     command == "hold-from-writing", argv + 4, argc - 4);
   std::fprintf(stderr,
-               "usage: kelvo-file-holder scan READY DIR HOLD_MS SECONDS | hold READY MS FILE...\n");
+               "usage: kelvo-file-holder scan READY DIR HOLD_MS SECONDS |"
+               " hold READY MS FILE... | hold-from-writing READY MS FILE...\n");
   return 2;
 }

@@ -30,6 +30,10 @@
 //                                   character heights: the ink's size in
 //                                   each, the pixels that differ and the ink
 //                                   of the whole text outside its label
+//   kelvo-window-probe fonts        the character height each label's font
+//                                   asks for (WM_GETFONT, its LOGFONT), which
+//                                   tells the scaling where Wine's bitmap
+//                                   face stops growing
 //   kelvo-window-probe colors       the colours each label and button shows
 //                                   most on the screen (RRGGBB:PIXELS)
 //   kelvo-window-probe syscolors NAME=RRGGBB...
@@ -494,10 +498,11 @@ bool IsInk(uint32_t value, uint32_t background) {
 }
 
 struct InkComparison {
-  RECT shown = {};     // bounds of the ink on the screen
-  RECT expected = {};  // bounds of the ink of the whole text drawn unclipped
-  int mismatched = 0;  // pixels inked in one and not in the other
-  int cut = 0;         // ink of the whole text that falls outside the label
+  RECT shown = {};        // bounds of the ink on the screen
+  RECT expected = {};     // bounds of the ink of the whole text drawn unclipped
+  int mismatched = 0;     // pixels inked in one and not in the other
+  int cut = 0;            // ink of the whole text that falls outside the label
+  bool measured = false;  // the label was found and has text to compare
 };
 
 void Extend(RECT& bounds, int x, int y) {
@@ -512,9 +517,11 @@ void Extend(RECT& bounds, int x, int y) {
 InkComparison CompareInk(HWND label, int height) {
   InkComparison result;
   Pixels shown = ScreenPixels(label);
-  if (shown.values.empty()) return result;
+  std::wstring text = WideText(label);
+  if (shown.values.empty() || text.empty()) return result;
+  result.measured = true;
   uint32_t background = MostFrequent(shown);
-  Pixels expected = DrawnText(WideText(label), shown.width, height, background);
+  Pixels expected = DrawnText(text, shown.width, height, background);
   for (int y = 0; y < expected.height; ++y) {
     for (int x = 0; x < expected.width; ++x) {
       bool expected_ink = IsInk(expected.values[size_t(y) * expected.width + x], background);
@@ -529,11 +536,14 @@ InkComparison CompareInk(HWND label, int height) {
   return result;
 }
 
+// A label that was not found, or shows no text, reports "none" where the
+// counts would be, so that no check takes it for a fit.
 void PrintInk(const char* key, const InkComparison& ink) {
-  std::printf("%s_ink=%ld %ld\n%s_expected_ink=%ld %ld\n%s_ink_mismatched=%d\n%s_ink_cut=%d\n", key,
+  auto count = [&ink](int value) { return ink.measured ? std::to_string(value) : "none"; };
+  std::printf("%s_ink=%ld %ld\n%s_expected_ink=%ld %ld\n%s_ink_mismatched=%s\n%s_ink_cut=%s\n", key,
               ink.shown.right - ink.shown.left, ink.shown.bottom - ink.shown.top, key,
               ink.expected.right - ink.expected.left, ink.expected.bottom - ink.expected.top, key,
-              ink.mismatched, key, ink.cut);
+              count(ink.mismatched).c_str(), key, count(ink.cut).c_str());
 }
 
 // The status text and the md5 line as the screen shows them, against the
@@ -543,6 +553,27 @@ int Fit(int status_height, int form_height) {
   if (!setup) return 1;
   PrintInk("label1", CompareInk(::GetDlgItem(setup, kelvo::kStatusLabelId), status_height));
   PrintInk("lbmd5", CompareInk(::GetDlgItem(setup, kelvo::kMd5LabelId), form_height));
+  return 0;
+}
+
+// The character height (the LOGFONT's, without its sign) of the font the
+// control draws with; empty when it has none or cannot be read.
+std::string FontHeight(HWND control) {
+  DWORD_PTR font = 0;
+  LOGFONTW face = {};
+  if (!control || !Send(control, WM_GETFONT, 0, 0, &font) || !font ||
+      !::GetObjectW(reinterpret_cast<HFONT>(font), sizeof face, &face))
+    return "";
+  return std::to_string(std::abs(face.lfHeight));
+}
+
+int PrintFonts() {
+  HWND setup = FindSetupWindow();
+  if (!setup) return 1;
+  std::printf("label1_font_height=%s\n",
+              FontHeight(::GetDlgItem(setup, kelvo::kStatusLabelId)).c_str());
+  std::printf("lbmd5_font_height=%s\n",
+              FontHeight(::GetDlgItem(setup, kelvo::kMd5LabelId)).c_str());
   return 0;
 }
 
@@ -691,6 +722,8 @@ int main(int argc, char** argv) {
     result = Close();
   } else if (command == "fit" && argc > 3) {
     result = Fit(std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (command == "fonts") {
+    result = PrintFonts();
   } else if (command == "colors") {
     result = PrintColors();
   } else if (command == "highcontrast" && argc > 2) {
@@ -708,7 +741,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
                  "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
-                 " close | fit STATUS-PX FORM-PX | colors | syscolors NAME=RRGGBB... |"
+                 " close | fit STATUS-PX FORM-PX | fonts | colors | syscolors NAME=RRGGBB... |"
                  " highcontrast on|off | names | wait]\n");
   }
   std::fflush(stdout);
