@@ -96,7 +96,9 @@ TEST(SameFileWin32Test, IndexZeroTakesTheFinalPath) {
     });
     EXPECT_EQ(path_read, c.path_read);
     ASSERT_EQ(identity.has_value(), c.known);
-    if (identity) EXPECT_EQ(identity->final_path, c.path_read ? c.final_path : "");
+    if (identity) {
+      EXPECT_EQ(identity->final_path, c.path_read ? c.final_path : "");
+    }
   }
 
   std::optional<FileIdentity> written = IdentityFromIndex(7, 0, [&] { return installer; });

@@ -70,17 +70,29 @@ for button in btn_run btn_close btn_copy; do
     eval "shows $button ffff00 && shows $button 000000 && ! shows $button f5fafe"
 done
 
-# High contrast is switched off and on again while the window is open.
+# High contrast is switched off and on again while the window is open. The
+# window repaints when it gets to it: its colours are read until they are
+# the expected ones, for a minute at most.
+colors_become() {  # CONDITION (a shell expression on $colors)
+  local deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    colors=$(probe colors)
+    eval "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+own_colors='test "$(most_of label1)" = f5fafe && test "$(most_of lbmd5)" = f5fafe &&
+  shows lbmd5 008000 && ! shows btn_run ffff00'
+scheme_colors='test "$(most_of label1)" = 000000 && shows label1 ffffff &&
+  test "$(most_of lbmd5)" = 000000 && shows lbmd5 ffffff && ! shows lbmd5 008000 &&
+  shows btn_run ffff00 && shows btn_run 000000'
 probe highcontrast off
-sleep 1
-colors=$(probe colors)
-check "switched off, the window takes its own colours again ($(colors_of label1))" \
-  eval 'test "$(most_of label1)" = f5fafe && ! shows btn_run ffff00'
+check "switched off, the window takes its own colours again" colors_become "$own_colors"
+echo "      $(colors_of label1); $(colors_of lbmd5); $(colors_of btn_run)"
 probe highcontrast on
-sleep 1
-colors=$(probe colors)
-check "switched on again, the scheme's ($(colors_of label1); $(colors_of btn_run))" \
-  eval 'test "$(most_of label1)" = 000000 && shows btn_run ffff00'
+check "switched on again, the scheme's pairs, text and background" colors_become "$scheme_colors"
+echo "      $(colors_of label1); $(colors_of lbmd5); $(colors_of btn_run)"
 end_setup
 check "the program ends with exit code 0 (got $exit_code)" test "$exit_code" = 0
 finish

@@ -41,7 +41,10 @@ setup_pid=$!
 check "the setup program reaches its ready state beside the planted DLLs" \
   wait_for btn_run_visible 1 120
 names=$(probe names)
-check "a screen reader gets the Install button's name" grep -q 'Install' <<<"$names"
+# Without the program's own answer (oleacc from System32) a reader gets
+# Wine's generic object for the window: its text, but not a push button.
+check "a screen reader gets the Install button as the program answers it: a push button named Install" \
+  eval "grep -qx 'btn_run_name=Install' <<<\"\$names\" && grep -qx 'btn_run_role=43' <<<\"\$names\""
 for dll in "${dlls[@]}"; do
   check "the $dll.dll beside the program was not loaded" test ! -e "downloads/$dll.dll.loaded"
 done

@@ -2,8 +2,9 @@
 # The setup window at every display scale, by keyboard and for screen
 # readers, under Wine on a virtual display large enough for 200%:
 #   - with the prefix's LogPixels at 96, 120, 144, 168 and 192, the client
-#     area and every control's bounds, read from outside, are the 96-DPI
-#     ones scaled as MulDiv does (at 96 the window is 568 x 140); the screen
+#     area and every control's bounds, read from outside, and the heights
+#     the labels' fonts ask for, read inside, are the 96-DPI ones scaled as
+#     MulDiv does (at 96 the window is 568 x 140); the screen
 #     shows the success text and the md5 line whole, pixel for pixel as
 #     "MS Sans Serif" of the scale's heights draws them, the md5 line wider
 #     than at 96 and left of the copy button; at 144 and 192 the
@@ -26,8 +27,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "$1")
 setup_exe=$build/GlintframeSetup.exe
 probe_exe=$build/tests/e2e/kelvo-window-probe.exe
+font_reader=$build/tests/e2e/kelvo-font-reader.exe
 pictures=$build/setup/res
-for f in "$setup_exe" "$probe_exe" "$pictures/install-150.zdib"; do
+for f in "$setup_exe" "$probe_exe" "$font_reader" "$pictures/install-150.zdib"; do
   [ -f "$f" ] || { echo "window_scales_and_keys: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
 export WINEPREFIX=$build/wineprefix-scales
@@ -169,6 +171,13 @@ for dpi in 96 120 144 168 192; do
     "$(fit_field label1_ink_mismatched) $(fit_field label1_ink_cut)" "0 0"
   expect_eq "the md5 line shows whole in MS Sans Serif of $(scaled "$dpi" 11) pixels ($dpi: ink $(fit_field lbmd5_ink), whole text $(fit_field lbmd5_expected_ink))" \
     "$(fit_field lbmd5_ink_mismatched) $(fit_field lbmd5_ink_cut)" "0 0"
+  # The heights the labels' fonts ask for, read inside the program: they
+  # grow at every scale, also where Wine's bitmap face no longer does.
+  fonts=$("$root/scripts/wine-run" "$font_reader" 2>&1 | tr -d '\r')
+  expect_eq "the status text's font asks for $(scaled "$dpi" 15) pixels ($dpi)" \
+    "$(sed -n 's/^label1_font_height=//p' <<<"$fonts")" "$(scaled "$dpi" 15)"
+  expect_eq "the md5 line's font asks for $(scaled "$dpi" 11) pixels ($dpi)" \
+    "$(sed -n 's/^lbmd5_font_height=//p' <<<"$fonts")" "$(scaled "$dpi" 11)"
   read -r _ _ md5_right _ <<<"$(field lbmd5_rect)"
   read -r copy_left _ <<<"$(field btn_copy_rect)"
   expect_true "the md5 line ends left of the copy button ($dpi: $md5_right < $copy_left)" \

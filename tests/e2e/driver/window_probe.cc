@@ -30,10 +30,6 @@
 //                                   character heights: the ink's size in
 //                                   each, the pixels that differ and the ink
 //                                   of the whole text outside its label
-//   kelvo-window-probe fonts        the character height each label's font
-//                                   asks for (WM_GETFONT, its LOGFONT), which
-//                                   tells the scaling where Wine's bitmap
-//                                   face stops growing
 //   kelvo-window-probe colors       the colours each label and button shows
 //                                   most on the screen (RRGGBB:PIXELS)
 //   kelvo-window-probe syscolors NAME=RRGGBB...
@@ -556,27 +552,6 @@ int Fit(int status_height, int form_height) {
   return 0;
 }
 
-// The character height (the LOGFONT's, without its sign) of the font the
-// control draws with; empty when it has none or cannot be read.
-std::string FontHeight(HWND control) {
-  DWORD_PTR font = 0;
-  LOGFONTW face = {};
-  if (!control || !Send(control, WM_GETFONT, 0, 0, &font) || !font ||
-      !::GetObjectW(reinterpret_cast<HFONT>(font), sizeof face, &face))
-    return "";
-  return std::to_string(std::abs(face.lfHeight));
-}
-
-int PrintFonts() {
-  HWND setup = FindSetupWindow();
-  if (!setup) return 1;
-  std::printf("label1_font_height=%s\n",
-              FontHeight(::GetDlgItem(setup, kelvo::kStatusLabelId)).c_str());
-  std::printf("lbmd5_font_height=%s\n",
-              FontHeight(::GetDlgItem(setup, kelvo::kMd5LabelId)).c_str());
-  return 0;
-}
-
 // The colours a control shows most, as RRGGBB:COUNT, most frequent first.
 std::string ShownColors(HWND control) {
   auto ranked = RankedColors(ScreenPixels(control));
@@ -722,8 +697,6 @@ int main(int argc, char** argv) {
     result = Close();
   } else if (command == "fit" && argc > 3) {
     result = Fit(std::atoi(argv[2]), std::atoi(argv[3]));
-  } else if (command == "fonts") {
-    result = PrintFonts();
   } else if (command == "colors") {
     result = PrintColors();
   } else if (command == "highcontrast" && argc > 2) {
@@ -741,7 +714,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: kelvo-window-probe "
                  "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
-                 " close | fit STATUS-PX FORM-PX | fonts | colors | syscolors NAME=RRGGBB... |"
+                 " close | fit STATUS-PX FORM-PX | colors | syscolors NAME=RRGGBB... |"
                  " highcontrast on|off | names | wait]\n");
   }
   std::fflush(stdout);
