@@ -44,8 +44,8 @@ int FontHeight(HWND control) {
 
 // In the setup program: the question comes as a posted message whose
 // wParam names the asking thread, which gets the heights back the same way.
-extern "C" __declspec(dllexport) LRESULT CALLBACK AnswerFontQuestion(int code, WPARAM removal,
-                                                                     LPARAM message) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    AnswerFontQuestion(int code, WPARAM removal, LPARAM message) {
   const MSG* posted = reinterpret_cast<const MSG*>(message);
   if (code == HC_ACTION && removal == PM_REMOVE &&
       posted->message == ::RegisterWindowMessageW(kQuestion)) {
