@@ -52,27 +52,8 @@ shows() { colors_of "$1" | grep -qw "$2:[0-9]*"; }  # CONTROL COLOR
 # A dark scheme: white text on black, yellow button captions.
 probe syscolors WINDOW=000000 WINDOWTEXT=ffffff BTNFACE=000000 BTNTEXT=ffff00
 
-check "the setup program shows its window in the dark scheme" start_setup "$setup_exe" plain
-colors=$(probe colors)
-check "outside high contrast the labels keep the window's own colour ($(colors_of label1))" \
-  test "$(most_of label1)" = f5fafe
-check "and the md5 line its green ($(colors_of lbmd5))" shows lbmd5 008000
-end_setup
-
-check "the high-contrast build shows its window" start_setup "$contrast_exe" contrast
-colors=$(probe colors)
-check "in high contrast the status text is white on black ($(colors_of label1))" \
-  eval 'test "$(most_of label1)" = 000000 && shows label1 ffffff'
-check "the md5 line too ($(colors_of lbmd5))" \
-  eval 'test "$(most_of lbmd5)" = 000000 && shows lbmd5 ffffff'
-for button in btn_run btn_close btn_copy; do
-  check "$button shows the scheme's yellow caption on black ($(colors_of $button))" \
-    eval "shows $button ffff00 && shows $button 000000 && ! shows $button f5fafe"
-done
-
-# High contrast is switched off and on again while the window is open. The
-# window repaints when it gets to it: its colours are read until they are
-# the expected ones, for a minute at most.
+# The window paints when it gets to it: its colours are read until they
+# are the expected ones, for a minute at most.
 colors_become() {  # CONDITION (a shell expression on $colors)
   local deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
@@ -87,6 +68,26 @@ own_colors='test "$(most_of label1)" = f5fafe && test "$(most_of lbmd5)" = f5faf
 scheme_colors='test "$(most_of label1)" = 000000 && shows label1 ffffff &&
   test "$(most_of lbmd5)" = 000000 && shows lbmd5 ffffff && ! shows lbmd5 008000 &&
   shows btn_run ffff00 && shows btn_run 000000'
+
+check "the setup program shows its window in the dark scheme" start_setup "$setup_exe" plain
+colors_become "$own_colors"
+check "outside high contrast the labels keep the window's own colour ($(colors_of label1))" \
+  test "$(most_of label1)" = f5fafe
+check "and the md5 line its green ($(colors_of lbmd5))" shows lbmd5 008000
+end_setup
+
+check "the high-contrast build shows its window" start_setup "$contrast_exe" contrast
+colors_become "$scheme_colors"
+check "in high contrast the status text is white on black ($(colors_of label1))" \
+  eval 'test "$(most_of label1)" = 000000 && shows label1 ffffff'
+check "the md5 line too ($(colors_of lbmd5))" \
+  eval 'test "$(most_of lbmd5)" = 000000 && shows lbmd5 ffffff'
+for button in btn_run btn_close btn_copy; do
+  check "$button shows the scheme's yellow caption on black ($(colors_of $button))" \
+    eval "shows $button ffff00 && shows $button 000000 && ! shows $button f5fafe"
+done
+
+# High contrast is switched off and on again while the window is open.
 probe highcontrast off
 check "switched off, the window takes its own colours again" colors_become "$own_colors"
 echo "      $(colors_of label1); $(colors_of lbmd5); $(colors_of btn_run)"
