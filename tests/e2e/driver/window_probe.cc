@@ -23,6 +23,11 @@
 //                                   (0: it worked)
 //   kelvo-window-probe close        asks the setup window to close (WM_CLOSE,
 //                                   as the title bar's close button does)
+//   kelvo-window-probe close-when-shown MS
+//                                   waits up to MS for the setup window to
+//                                   show, then at once reads its bar and asks
+//                                   it to close; prints "waiting=1" first
+//                                   and the bar's position when it closed
 //   kelvo-window-probe fit STATUS-PX FORM-PX
 //                                   the status text and the md5 line as the
 //                                   screen shows them, against the same texts
@@ -676,6 +681,25 @@ int Close() {
   return ::PostMessageA(setup, WM_CLOSE, 0, 0) ? 0 : 1;
 }
 
+// A close that comes as soon as the window shows, however slowly a script's
+// next command would start: "waiting=1" is printed first, so that a caller
+// can start the setup program once the probe is up.
+int CloseWhenShown(DWORD timeout_ms) {
+  std::printf("waiting=1\n");
+  std::fflush(stdout);
+  const DWORD start = ::GetTickCount();
+  HWND setup = nullptr;
+  while (!((setup = FindSetupWindow()) && ::IsWindowVisible(setup)) &&
+         ::GetTickCount() - start < timeout_ms)
+    ::Sleep(1);
+  if (!setup) return 1;
+  DWORD_PTR position = 0;
+  bool read = Send(::GetDlgItem(setup, kelvo::kProgressBarId), PBM_GETPOS, 0, 0, &position);
+  bool closed = ::PostMessageA(setup, WM_CLOSE, 0, 0) != 0;
+  std::printf("progress=%s\n", read ? std::to_string(position).c_str() : "");
+  return closed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -695,6 +719,8 @@ int main(int argc, char** argv) {
     result = Tamper(argv[2]);
   } else if (command == "close") {
     result = Close();
+  } else if (command == "close-when-shown" && argc > 2) {
+    result = CloseWhenShown(std::strtoul(argv[2], nullptr, 10));
   } else if (command == "fit" && argc > 3) {
     result = Fit(std::atoi(argv[2]), std::atoi(argv[3]));
   } else if (command == "colors") {
@@ -711,11 +737,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (;;) ::Sleep(INFINITE);
   } else {
-    std::fprintf(stderr,
-                 "usage: kelvo-window-probe "
-                 "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
-                 " close | fit STATUS-PX FORM-PX | colors | syscolors NAME=RRGGBB... |"
-                 " highcontrast on|off | names | wait]\n");
+    std::fprintf(
+        stderr,
+        "usage: kelvo-window-probe "
+        "[state | latency MS | bar MS [FILE SIZE]... | tamper FILE |"
+        " close | close-when-shown MS | fit STATUS-PX FORM-PX | colors | syscolors NAME=RRGGBB... |"
+        " highcontrast on|off | names | wait]\n");
   }
   std::fflush(stdout);
   return result;
