@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,26 +54,19 @@ class LateRelease {
 class ReleaseAfterMeeting {
  public:
   ReleaseAfterMeeting(FileHandle& hold, DWORD ms) : hold_(hold), ms_(ms) {}
-  ~ReleaseAfterMeeting() {
-    if (thread_.joinable()) thread_.join();
-  }
 
   StopCheck NeverStop() {
     return [this] {
-      if (!thread_.joinable())
-        thread_ = std::thread([this] {
-          ::Sleep(ms_);
-          hold_.Reset();
-        });
+      if (!release_) release_.emplace(hold_, ms_);
       return false;
     };
   }
-  bool Met() const { return thread_.joinable(); }
+  bool Met() const { return release_.has_value(); }
 
  private:
   FileHandle& hold_;
   DWORD ms_;
-  std::thread thread_;
+  std::optional<LateRelease> release_;
 };
 
 // Longer than a patience cut short would last, well within the real one.

@@ -60,6 +60,18 @@ HANDLE OpenAsReader(const std::wstring& path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Every entry of `dir` (".." and "." too).
+std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& dir) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do entries.push_back(data);
+  while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return entries;
+}
+
 // What tells one version of a file from the next.
 using Stamp = std::tuple<DWORD, DWORD, DWORD, DWORD>;
 Stamp StampOf(const WIN32_FIND_DATAW& data) {
@@ -95,14 +107,8 @@ class Scanner {
 
  private:
   void LookAtFolder() {
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((dir_ + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      LookAtFile(data);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
+    for (const WIN32_FIND_DATAW& data : EntriesOf(dir_))
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) LookAtFile(data);
   }
 
   // A file not held now and not let go of just before is held, if it can
@@ -145,12 +151,7 @@ class Scanner {
 // The names in `dir`.
 std::vector<std::wstring> NamesIn(const std::wstring& dir) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(data.cFileName);
-  while (::FindNextFileW(find, &data));
-  ::FindClose(find);
+  for (const WIN32_FIND_DATAW& data : EntriesOf(dir)) names.push_back(data.cFileName);
   return names;
 }
 
