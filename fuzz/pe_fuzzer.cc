@@ -134,13 +134,20 @@ void CheckNoTemporaries(const Scratch& s) {
   }
 }
 
+// No roots: a fuzzed signature is judged against nothing the machine holds.
+const kelvo::TrustAnchors& Anchors() {
+  static const kelvo::TrustAnchors anchors{{}, "no roots", 0};
+  return anchors;
+}
+
 void CheckNothingLost(const Scratch& s) {
   Check(ReadBytes(s.copy) == kEarlierOutput, "a refused wrap changed the existing output");
   CheckNoTemporaries(s);
 }
 
 void CheckCopy(const Scratch& s) {
-  kelvo::VerifiedProgram verified = kelvo::VerifySetupProgram(s.copy);
+  kelvo::VerifiedProgram verified = kelvo::VerifySetupProgram(s.copy, Anchors());
+  Check(verified.payload_fault.empty(), "verify finds the copy's payload damaged");
   Check(verified.entries.size() == 1, "verify finds no single entry in the copy's payload");
   Check(verified.checksum_fault.empty(), "verify finds the copy's checksum wrong");
   Check(verified.signature.sound, "verify finds the copy's signature unsound");
@@ -165,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Scratch& s = TheScratch();
   WriteBytes(s.stub, data, size);
   try {
-    kelvo::VerifySetupProgram(s.stub);
+    kelvo::VerifySetupProgram(s.stub, Anchors());
   } catch (const kelvo::Exception&) {
   }
   WriteBytes(s.copy, kEarlierOutput, sizeof kEarlierOutput - 1);

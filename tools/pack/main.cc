@@ -1,6 +1,7 @@
 // kelvo-pack: makes, lists, unpacks and fingerprints payload containers;
 // wraps an installer into the setup program and verifies one.
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tools/pack/stub_location.h"
 #include "tools/pack/terminal_progress.h"
 #include "tools/pack/tool_options.h"
+#include "tools/pack/trust.h"
 #include "tools/pack/usage.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
@@ -91,22 +93,35 @@ void WarnOfCollisions(const std::vector<WalkedEntry>& entries) {
     WriteText(stderr, "kelvo-pack: warning: " + collision.Message() + "\n");
 }
 
-// The signature's lines come first and always, so that a checksum fault
-// is told beside them; the entries only once everything passed.
+// A trust finding is a warning, or with --strict an error.
+bool ReportFindings(const std::vector<std::string>& findings, const ToolOptions& options) {
+  for (const std::string& finding : findings)
+    WriteText(stderr,
+              std::string("kelvo-pack: ") + (options.strict ? "" : "warning: ") + finding + "\n");
+  return options.strict && !findings.empty();
+}
+
+// The signature's lines come first and always, whatever the state of the
+// payload, so that a damaged file shows whether it changed after signing;
+// then the checksum, then the payload. The entries only once all passed.
 int Verify(const std::string& setup, const ToolOptions& options) {
+  TrustAnchors anchors =
+      LoadTrustAnchors(options.ca_file, static_cast<int64_t>(std::time(nullptr)));
   VerifiedProgram verified;
   {
     TerminalProgress progress(options.quiet);  // its line is gone before the listing
-    verified = VerifySetupProgram(setup, &progress);
+    verified = VerifySetupProgram(setup, anchors, &progress);
   }
   for (const std::string& warning : verified.signature.warnings)
     WriteText(stderr, "kelvo-pack: warning: " + warning + "\n");
   for (const std::string& line : verified.signature.lines) WriteText(stdout, line + "\n");
-  if (!verified.checksum_fault.empty()) {
-    std::fflush(stdout);
-    return Fail(verified.checksum_fault);
-  }
+  std::fflush(stdout);
+  bool strict_failure = ReportFindings(verified.signature.findings, options);
+  if (!verified.checksum_fault.empty()) return Fail(verified.checksum_fault);
   if (!verified.signature.sound) return Fail("\"" + setup + "\": its signature does not hold");
+  if (!verified.payload_fault.empty()) return Fail(verified.payload_fault);
+  if (strict_failure)
+    return Fail("\"" + setup + "\": Windows would not trust its signature (--strict)");
   WarnOfCollisions(verified.entries);
   PrintEntries(verified.entries);
   WriteText(stdout, "md5 : " + FileMD5Hex(setup) + "\n");

@@ -8,11 +8,15 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "base/exception.h"
 #include "tools/pack/signature.h"
+#include "tools/pack/trust.h"
 
 namespace kelvo {
 namespace {
@@ -35,6 +39,7 @@ using OwnedSig = Owned<X509_SIG, X509_SIG_free>;
 using OwnedTypes = Owned<STACK_OF(ASN1_TYPE), FreeTypes>;
 using OwnedDigest = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 using OwnedMd = Owned<EVP_MD, EVP_MD_free>;
+using OwnedX509 = Owned<X509, X509_free>;
 
 std::string Dotted(const ASN1_OBJECT* object) {
   char text[128];
@@ -146,6 +151,36 @@ SignatureContents ReadSignature(const std::string& der) {
   contents.subject = Subject(*p7);
   contents.nested = Nested(*p7);
   return contents;
+}
+
+bool SignatureVerifies(const std::string& certificate, const std::string& algorithm,
+                       std::string_view data, std::string_view signature) {
+  const auto* at = reinterpret_cast<const unsigned char*>(certificate.data());
+  OwnedX509 x509(d2i_X509(nullptr, &at, static_cast<long>(certificate.size())));
+  int digest_nid = NID_undef, key_nid = NID_undef;
+  OwnedDigest context(EVP_MD_CTX_new());
+  bool verifies = false;
+  if (x509 && context &&
+      OBJ_find_sigid_algs(OBJ_txt2nid(algorithm.c_str()), &digest_nid, &key_nid) == 1) {
+    OwnedMd md(EVP_MD_fetch(nullptr, OBJ_nid2sn(digest_nid), nullptr));
+    EVP_PKEY* key = X509_get0_pubkey(x509.get());
+    verifies =
+        md && key && EVP_DigestVerifyInit(context.get(), nullptr, md.get(), nullptr, key) == 1 &&
+        EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                         signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                         data.size()) == 1;
+  }
+  ERR_clear_error();
+  return verifies;
+}
+
+// OpenSSL's bundle, or the one SSL_CERT_FILE names, as OpenSSL's own
+// tools take it.
+std::vector<std::string> SystemRootCertificates() {
+  const char* named = std::getenv(X509_get_default_cert_file_env());
+  std::ifstream bundle(named && *named ? named : X509_get_default_cert_file(), std::ios::binary);
+  std::string pem((std::istreambuf_iterator<char>(bundle)), std::istreambuf_iterator<char>());
+  return PemCertificates(pem);
 }
 
 struct Digest::State {

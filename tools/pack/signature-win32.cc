@@ -13,7 +13,9 @@
 #include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "base/unique_handle.h"
+#include "tools/pack/der.h"
 #include "tools/pack/signature.h"
+#include "tools/pack/trust.h"
 
 namespace kelvo {
 namespace {
@@ -37,6 +39,9 @@ struct Crypt32 {
   decltype(&::CryptMsgGetParam) crypt_msg_get_param;
   decltype(&::CryptMsgOpenToDecode) crypt_msg_open_to_decode;
   decltype(&::CryptMsgUpdate) crypt_msg_update;
+  decltype(&::CertCreateCertificateContext) cert_create_certificate_context;
+  decltype(&::CryptVerifyCertificateSignatureEx) crypt_verify_certificate_signature_ex;
+  decltype(&::CertEnumCertificatesInStore) cert_enum_certificates_in_store;
 };
 
 constexpr char kNoCrypt32[] = "Cannot check the signature: ";
@@ -63,6 +68,9 @@ Crypt32 BindCrypt32() {
   Bind(module, "CryptMsgGetParam", crypt.crypt_msg_get_param);
   Bind(module, "CryptMsgOpenToDecode", crypt.crypt_msg_open_to_decode);
   Bind(module, "CryptMsgUpdate", crypt.crypt_msg_update);
+  Bind(module, "CertCreateCertificateContext", crypt.cert_create_certificate_context);
+  Bind(module, "CryptVerifyCertificateSignatureEx", crypt.crypt_verify_certificate_signature_ex);
+  Bind(module, "CertEnumCertificatesInStore", crypt.cert_enum_certificates_in_store);
   return crypt;
 }
 
@@ -83,7 +91,7 @@ void DestroyHash(HCRYPTHASH hash) { ::CryptDestroyHash(hash); }
 
 using Message = UniqueHandle<HCRYPTMSG, CloseMessage>;
 using Store = UniqueHandle<HCERTSTORE, CloseStore>;
-using Certificate = UniqueHandle<PCCERT_CONTEXT, FreeCertificate>;
+using CertificateContext = UniqueHandle<PCCERT_CONTEXT, FreeCertificate>;
 using LocalMemory = UniqueHandle<void*, FreeLocal>;
 using Provider = UniqueHandle<HCRYPTPROV, ReleaseProvider>;
 using Hash = UniqueHandle<HCRYPTHASH, DestroyHash>;
@@ -176,7 +184,7 @@ bool Verifies(HCRYPTMSG message, const std::vector<BYTE>& content, SignatureCont
   std::vector<BYTE> signer = Param(message, CMSG_SIGNER_CERT_INFO_PARAM);
   Store store(Crypt().cert_open_store(CERT_STORE_PROV_MSG, kEncoding, 0, 0, message));
   if (signer.empty() || !store) return false;
-  Certificate certificate(Crypt().cert_get_subject_certificate_from_store(
+  CertificateContext certificate(Crypt().cert_get_subject_certificate_from_store(
       store.Get(), kEncoding, reinterpret_cast<CERT_INFO*>(signer.data())));
   if (!certificate) return false;
   contents.subject = Subject(*certificate.Get()->pCertInfo);
@@ -217,6 +225,28 @@ size_t EncodedSize(const std::string& der) {
   return static_cast<size_t>(last.pbData + last.cbData - bytes);
 }
 
+// The encoding of an OBJECT IDENTIFIER's contents from its dotted form.
+std::string OidContents(const std::string& dotted) {
+  std::vector<uint64_t> arcs;
+  uint64_t arc = 0;
+  for (char c : dotted + ".") {
+    if (c == '.') {
+      arcs.push_back(arc);
+      arc = 0;
+    } else {
+      arc = arc * 10 + static_cast<uint64_t>(c - '0');
+    }
+  }
+  std::string contents;
+  for (size_t i = arcs.size() < 2 ? arcs.size() : 1; i < arcs.size(); ++i) {
+    uint64_t value = i == 1 ? arcs[0] * 40 + arcs[1] : arcs[i];
+    std::string base128(1, static_cast<char>(value & 0x7f));
+    while (value >>= 7) base128.insert(base128.begin(), static_cast<char>(0x80 | (value & 0x7f)));
+    contents += base128;
+  }
+  return contents;
+}
+
 }  // namespace
 
 SignatureContents ReadSignature(const std::string& der) {
@@ -247,6 +277,40 @@ SignatureContents ReadSignature(const std::string& der) {
   contents.nested = Nested(message.Get());
   contents.encoded_size = EncodedSize(der);
   return contents;
+}
+
+// crypt32 checks a signature made over any bytes when they come as a
+// signed blob, { data, algorithm, signature }, as a certificate is.
+bool SignatureVerifies(const std::string& certificate, const std::string& algorithm,
+                       std::string_view data, std::string_view signature) {
+  CertificateContext issuer(Crypt().cert_create_certificate_context(
+      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(certificate.data()),
+      static_cast<DWORD>(certificate.size())));
+  if (!issuer || !ReadDer(data) || algorithm.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  std::string identifier = EncodeDer(der::kOid, OidContents(algorithm));
+  if (algorithm.rfind("1.2.840.113549.", 0) == 0) identifier += std::string("\x05\x00", 2);
+  std::string blob =
+      EncodeDer(der::kSequence, std::string(data) + EncodeDer(der::kSequence, identifier) +
+                                    EncodeDer(der::kBitString, '\0' + std::string(signature)));
+  CRYPT_DATA_BLOB subject{static_cast<DWORD>(blob.size()),
+                          reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};
+  return Crypt().crypt_verify_certificate_signature_ex(
+      0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_BLOB, &subject,
+      CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT, const_cast<CERT_CONTEXT*>(issuer.Get()), 0, nullptr);
+}
+
+// The current user's root store, which holds the machine's roots too.
+std::vector<std::string> SystemRootCertificates() {
+  std::vector<std::string> roots;
+  Store store(Crypt().cert_open_store(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                      CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG,
+                                      L"ROOT"));
+  if (!store) return roots;
+  for (PCCERT_CONTEXT root = nullptr;
+       (root = Crypt().cert_enum_certificates_in_store(store.Get(), root)) != nullptr;)
+    roots.push_back(AsString(root->pbCertEncoded, root->cbCertEncoded));
+  return roots;
 }
 
 // The system's base provider computes it.

@@ -16,39 +16,19 @@ struct KnownOid {
   const char* name;
 };
 
+constexpr char kSha1[] = "1.3.14.3.2.26";
+
 constexpr KnownOid kDigests[] = {
-    {"1.3.14.3.2.26", "SHA-1"},
+    {kSha1, "SHA-1"},
     {"2.16.840.1.101.3.4.2.1", "SHA-256"},
     {"2.16.840.1.101.3.4.2.2", "SHA-384"},
     {"2.16.840.1.101.3.4.2.3", "SHA-512"},
-};
-
-// The usual short names of a distinguished name's attributes; others are
-// shown by their OID, so that both tools print the same.
-constexpr KnownOid kNameAttributes[] = {
-    {"2.5.4.3", "CN"},
-    {"2.5.4.6", "C"},
-    {"2.5.4.7", "L"},
-    {"2.5.4.8", "ST"},
-    {"2.5.4.10", "O"},
-    {"2.5.4.11", "OU"},
-    {"2.5.4.5", "SERIALNUMBER"},
-    {"1.2.840.113549.1.9.1", "E"},
 };
 
 std::string Lookup(const KnownOid* begin, const KnownOid* end, const std::string& oid) {
   for (const KnownOid* known = begin; known != end; ++known)
     if (oid == known->oid) return known->name;
   return {};
-}
-
-std::string DescribeName(const std::vector<NameAttribute>& name) {
-  std::string text;
-  for (const auto& [oid, value] : name) {
-    std::string key = Lookup(std::begin(kNameAttributes), std::end(kNameAttributes), oid);
-    text += (text.empty() ? "" : ", ") + (key.empty() ? oid : key) + "=" + value;
-  }
-  return text.empty() ? "an empty name" : text;
 }
 
 std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
@@ -69,7 +49,8 @@ std::string DigestOfRanges(File& file, const std::vector<ByteRange>& ranges,
 
 class Checker {
  public:
-  Checker(File& file, const std::vector<ByteRange>& ranges) : file_(file), ranges_(ranges) {}
+  Checker(File& file, const std::vector<ByteRange>& ranges, const TrustAnchors& anchors)
+      : file_(file), ranges_(ranges), anchors_(anchors) {}
 
   // Nested signatures are those of a table's signature, as Windows reads
   // them; theirs are not looked for, so no file makes this recurse deeply.
@@ -80,25 +61,45 @@ class Checker {
     } catch (const Exception& error) {
       throw Exception("\"" + file_.Path() + "\": " + error.Message());
     }
+    std::string label = "signature " + std::to_string(++signature_count_);
     report_.lines.push_back(Describe(contents));
+    if (holds_) Judge(der, label, contents.digest_algorithm);
     if (!in_table) return;
     ++table_index_;
     WarnOfBytesAfter(der, contents.encoded_size);
     for (const std::string& nested : contents.nested) Check(nested, false);
   }
 
-  SignatureReport Take() { return std::move(report_); }
+  SignatureReport Take() {
+    if (holding_ > 0 && holding_ == holding_sha1_)
+      report_.findings.push_back(
+          "every signature uses SHA-1, which Windows no longer accepts for code signing; "
+          "sign with SHA-256");
+    return std::move(report_);
+  }
 
  private:
   std::string Describe(const SignatureContents& contents) {
+    holds_ = false;
     std::string name = DigestName(contents.digest_algorithm);
     if (!contents.verifies) return Bad("signature does not verify");
     if (name.empty())
       return kPresent + ("cannot check: unknown digest algorithm " + contents.digest_algorithm);
     if (DigestOfRanges(file_, ranges_, contents.digest_algorithm) != contents.image_digest)
       return Bad("digest does not match the file");
+    holds_ = true;
     return kPresent +
            ("digest matches (" + name + "), signed by " + DescribeName(contents.subject));
+  }
+
+  // A signature that holds: its timestamp, certificate and chain.
+  void Judge(const std::string& der, const std::string& label, const std::string& digest) {
+    TrustReport trust = AssessTrust(der, anchors_, label);
+    report_.lines.insert(report_.lines.end(), trust.lines.begin(), trust.lines.end());
+    report_.findings.insert(report_.findings.end(), trust.findings.begin(), trust.findings.end());
+    if (!trust.timestamp_sound) report_.sound = false;
+    ++holding_;
+    if (digest == kSha1) ++holding_sha1_;
   }
 
   // Signers pad their data to 8 bytes with zeros; more, or anything else,
@@ -118,8 +119,13 @@ class Checker {
 
   File& file_;
   const std::vector<ByteRange>& ranges_;
+  const TrustAnchors& anchors_;
   SignatureReport report_;
-  int table_index_ = 0;  // of the signature being read, from 1
+  int table_index_ = 0;      // of the table's signature being read, from 1
+  int signature_count_ = 0;  // nested ones too, in the order they are told
+  bool holds_ = false;       // the signature being read: digest and signature verify
+  int holding_ = 0;          // signatures that hold
+  int holding_sha1_ = 0;     // of them, those with a SHA-1 image digest
 };
 
 }  // namespace
@@ -128,11 +134,11 @@ std::string DigestName(const std::string& algorithm) {
   return Lookup(std::begin(kDigests), std::end(kDigests), algorithm);
 }
 
-SignatureReport CheckSignatures(File& file, const PeImage& image) {
+SignatureReport CheckSignatures(File& file, const PeImage& image, const TrustAnchors& anchors) {
   std::optional<CertificateTable> table = ReadCertificateTable(file, image);
-  if (!table) return {{"signature: none"}, {}, true};
+  if (!table) return {{"signature: none"}, {}, {}, true};
   std::vector<ByteRange> ranges = ImageHashRanges(image, *table);
-  Checker checker(file, ranges);
+  Checker checker(file, ranges, anchors);
   for (const std::string& signature : table->signatures) checker.Check(signature);
   SignatureReport report = checker.Take();
   if (table->bytes_after > 0)

@@ -10,30 +10,34 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/file.h"
 #include "pe/authenticode.h"
 #include "pe/pe_image.h"
+#include "tools/pack/certificate.h"
+#include "tools/pack/trust.h"
 
 namespace kelvo {
 
 struct SignatureReport {
-  // One "signature: ..." line per signature, each nested one after the
-  // signature that carries it.
+  // One "signature: ..." line per signature, each followed by its trust
+  // lines and then by the nested signatures it carries.
   std::vector<std::string> lines;
   std::vector<std::string> warnings;  // bytes that no signature covers
-  bool sound = true;                  // false: a digest differs or a signature does not verify
+  // What stops Windows trusting a signature that holds: no timestamp, a
+  // certificate not valid or not for code signing, a chain to no trusted
+  // root, SHA-1 only.
+  std::vector<std::string> findings;
+  bool sound = true;  // false: a digest differs or a signature or timestamp does not verify
 };
 
 // Raises EBadImage for a malformed certificate table and Exception for an
-// entry that is not a PKCS#7 Authenticode signature.
-SignatureReport CheckSignatures(File& file, const PeImage& image);
-
-// One attribute of a distinguished name: its OID in dotted form, its value
-// as UTF-8.
-using NameAttribute = std::pair<std::string, std::string>;
+// entry that is not a PKCS#7 Authenticode signature. Each signature that
+// verifies is judged against `anchors`.
+SignatureReport CheckSignatures(File& file, const PeImage& image, const TrustAnchors& anchors);
 
 // What the platform's cryptography reads from one signature.
 struct SignatureContents {
@@ -65,6 +69,13 @@ class Digest {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// True when `signature` over `data` verifies with the public key of
+// `certificate` (DER) by `algorithm`, a signature algorithm's dotted OID
+// (sha256WithRSAEncryption, ...). False for anything the platform cannot
+// read or check.
+bool SignatureVerifies(const std::string& certificate, const std::string& algorithm,
+                       std::string_view data, std::string_view signature);
 
 // "SHA-256" for the OID of SHA-256, and so on; empty for an algorithm that
 // neither tool knows.

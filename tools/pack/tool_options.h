@@ -9,7 +9,9 @@ namespace kelvo {
 struct ToolOptions {
   int jobs = 0;  // compressing threads; 0: one per processor
   bool jobs_given = false;
-  bool quiet = false;  // no progress line
+  bool quiet = false;   // no progress line
+  std::string ca_file;  // verify: PEM roots to trust instead of the system's
+  bool strict = false;  // verify: trust findings fail it
 };
 
 // Takes "-j N", "-jN", "--jobs N", "--jobs=N" and "--quiet" out of `args`,

@@ -19,8 +19,9 @@ std::string ChecksumFault(File& file, const PeImage& image) {
   if (stored == 0) return {};  // not set: the loader never checks a program's
   uint32_t computed = FilePeChecksum(file, static_cast<int64_t>(image.ChecksumOffset()));
   if (computed == stored) return {};
-  return "The PE checksum " + Hex(stored) + " does not match the file's contents (" +
-         Hex(computed) + "): the file was changed after it was made";
+  return "\"" + file.Path() + "\": the PE checksum " + Hex(stored) +
+         " does not match the file's contents (" + Hex(computed) +
+         "): the file was changed after it was made";
 }
 
 }  // namespace
@@ -39,13 +40,18 @@ bool IsProgramWithoutPayload(const std::string& path) {
   }
 }
 
-VerifiedProgram VerifySetupProgram(const std::string& path, UnpackProgress* progress) {
+VerifiedProgram VerifySetupProgram(const std::string& path, const TrustAnchors& anchors,
+                                   UnpackProgress* progress) {
   File file = File::OpenRegular(path);
   PeImage image = PeImage::Read(file);
   VerifiedProgram verified;
-  verified.entries = CollectEntries(file, PayloadRange(file, image), progress);
-  verified.signature = CheckSignatures(file, image);
+  verified.signature = CheckSignatures(file, image, anchors);
   verified.checksum_fault = ChecksumFault(file, image);
+  try {
+    verified.entries = CollectEntries(file, PayloadRange(file, image), progress);
+  } catch (const Exception& error) {
+    verified.payload_fault = error.Message();
+  }
   return verified;
 }
 
