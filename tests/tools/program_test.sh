@@ -27,31 +27,7 @@ done
 authenticode() { python3 "$root/tests/tools/authenticode.py" "$@"; }
 source "$root/tests/support/checks.sh" kelvo-program-test
 
-# Runs kelvo-pack ARGS... with both tools: native.out/.err and
-# windows.out/.err (line ends as on Linux); both must exit with STATUS and
-# print the same on stdout.
-both() {  # LABEL STATUS ARGS...
-  local label=$1 status=$2; shift 2
-  "$host_tool" "$@" >native.out 2>native.err
-  local native_status=$?
-  "$root/scripts/wine-run" "$windows_tool" "$@" >windows.raw 2>windows.raw-err
-  local windows_status=$?
-  tr -d '\r' <windows.raw >windows.out
-  tr -d '\r' <windows.raw-err >windows.err
-  check "$label: the native tool exits $status" test $native_status -eq "$status"
-  check "$label: the Windows tool exits $status" test $windows_status -eq "$status"
-  check "$label: both print the same" cmp -s native.out windows.out
-}
-# Both tools' stderr match the extended regular expression.
-both_say() {  # LABEL REGEX
-  check "$1 (native)" grep -Eq "$2" native.err
-  check "$1 (Windows)" grep -Eq "$2" windows.err
-}
-flip_byte() {  # FILE OFFSET
-  python3 -c 'import sys
-f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2]))
-f.write(bytes([b[0] ^ 0xff]))' "$1" "$2"
-}
+source "$root/tests/tools/both_tools.sh"
 pe_magic() { od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$1" | tr -d ' ') + 24)) -N2 "$1" | tr -d ' '; }
 # A 64-bit program with FILE as its payload resource, as windres stores it;
 # no FILE: a program without resources.
@@ -204,7 +180,7 @@ cp signed.exe changed-checksum.exe
 flip_byte changed-checksum.exe 80
 both "verify of a program changed after signing, checksum left" 1 verify changed-checksum.exe
 check "... says the digest does not match" test "$(cat native.out)" = "signature: present, digest does not match the file"
-both_say "... and that the PE checksum does not match" 'The PE checksum 0x[0-9a-f]+ does not match'
+both_say "... and that the PE checksum does not match" '"[^"]*changed-checksum.exe": the PE checksum 0x[0-9a-f]+ does not match'
 
 # The changed file's image hash put where the signed one was: the digest
 # matches the file, but the signer never signed it.

@@ -30,6 +30,10 @@ ToolOptions TakeToolOptions(std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--ca" && i + 1 < args.size()) {
+      options.ca_file = args[++i];
     } else if (arg == "-j" || arg == "--jobs") {
       if (i + 1 == args.size()) throw Exception(arg + " needs a number of threads");
       options.jobs = ParseJobs(arg, args[++i]);
