@@ -89,8 +89,10 @@ ess_cert_id_chain = no
 CNF
 }
 
-# Starts the time-stamp authority; sets tsa_url. Ended with stop_tsa.
+# Starts the time-stamp authority; sets tsa_url (RFC 3161; the older
+# Authenticode protocol at ${tsa_url}legacy). Ended with stop_tsa.
 start_tsa() {
+  rm -f tsa-port
   python3 "$(dirname "${BASH_SOURCE[0]}")/timestamp_server.py" tsa.cnf tsa-port &
   tsa_pid=$!
   while [ ! -s tsa-port ]; do

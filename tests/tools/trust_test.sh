@@ -39,29 +39,34 @@ publisher='CN=Kelvo Test Publisher'
 intermediate='CN=Kelvo Test Intermediate'
 roots='the roots in "root.pem"'
 
-# name | certificates | key | digest | timestamped | the line verify prints | the finding
+# name | certificates | key | digest | timestamp (rfc3161, legacy: the older
+# countersignature, or none) | the line verify prints | the finding
 # (empty: none) | osslsigncode's verdict with root.pem trusted
 cases=(
-  "good|chain.pem|signer.key|sha256|yes|  chain: $publisher < $intermediate < CN=Kelvo Test Root; trusted by $roots||ok"
-  "untimestamped|chain.pem|signer.key|sha256|no|  timestamp: none; the signature is accepted only until [-0-9: ]+ UTC, when its certificate expires|it has no timestamp: Windows accepts it only until|ok"
-  "tls|tls-chain.pem|tls.key|sha256|yes|  certificate: valid from .*, valid at the signing time, not for code signing \(for TLS server authentication\)|its certificate is not for code signing, but for TLS server authentication|fails"
-  "expired|expired-chain.pem|expired.key|sha256|yes|  certificate: valid from 2020-01-01 00:00:00 UTC to 2021-01-01 00:00:00 UTC, not valid at the signing time, for code signing|its certificate was not valid at the signing time|fails"
-  "stranger|stranger.pem|stranger.key|sha256|yes|  chain: CN=Kelvo Test Stranger; the root is not among $roots|its chain ends at CN=Kelvo Test Stranger, which $roots do not hold|fails"
-  "no-intermediate|signer.pem|signer.key|sha256|yes|  chain: $publisher; the issuer $intermediate is neither in the signature nor among $roots|its chain ends at $publisher, whose issuer $intermediate is neither in the signature|fails"
-  "sha1|chain.pem|signer.key|sha1|yes|signature: present, digest matches \(SHA-1\), signed by $publisher|every signature uses SHA-1|"
+  "good|chain.pem|signer.key|sha256|rfc3161|  chain: $publisher < $intermediate < CN=Kelvo Test Root; trusted by $roots||ok"
+  "countersigned|chain.pem|signer.key|sha256|legacy|  timestamp chain: CN=Kelvo Test Time Stamps < CN=Kelvo Test Root; trusted by $roots||ok"
+  "untimestamped|chain.pem|signer.key|sha256|none|  timestamp: none; the signature is accepted only until [-0-9: ]+ UTC, when its certificate expires|it has no timestamp: Windows accepts it only until|ok"
+  "tls|tls-chain.pem|tls.key|sha256|rfc3161|  certificate: valid from .*, valid at the signing time, not for code signing \(for TLS server authentication\)|its certificate is not for code signing, but for TLS server authentication|fails"
+  "expired|expired-chain.pem|expired.key|sha256|rfc3161|  certificate: valid from 2020-01-01 00:00:00 UTC to 2021-01-01 00:00:00 UTC, not valid at the signing time, for code signing|its certificate was not valid at the signing time|fails"
+  "stranger|stranger.pem|stranger.key|sha256|rfc3161|  chain: CN=Kelvo Test Stranger; the root is not among $roots|its chain ends at CN=Kelvo Test Stranger, which $roots do not hold|fails"
+  "no-intermediate|signer.pem|signer.key|sha256|rfc3161|  chain: $publisher; the issuer $intermediate is neither in the signature nor among $roots|its chain ends at $publisher, whose issuer $intermediate is neither in the signature|fails"
+  "sha1|chain.pem|signer.key|sha1|rfc3161|signature: present, digest matches \(SHA-1\), signed by $publisher|every signature uses SHA-1|"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name certs key digest stamped line finding verdict <<<"$entry"
-  options=()
-  [ "$stamped" = yes ] && options=(-ts "$tsa_url")
+  case $stamped in
+    rfc3161) options=(-ts "$tsa_url") kind="RFC 3161" ;;
+    legacy) options=(-t "${tsa_url}legacy") kind=countersignature ;;
+    *) options=() ;;
+  esac
   sign "$name.exe" "$certs" "$key" "$digest" "${options[@]}"
   check "$name: osslsigncode signs" test -s "$name.exe"
   both "$name: verify" 0 verify "${ca[@]}" "$name.exe"
   check "$name: says so" grep -Eqx "$line" native.out
   check "$name: the payload is still listed" grep -q "^GlintframeInst.exe	" native.out
-  if [ "$stamped" = yes ]; then
+  if [ "$stamped" != none ]; then
     check "$name: the timestamp's time and authority" grep -Eqx \
-      "  timestamp: 20[0-9-]{8} [0-9:]{8} UTC \(RFC 3161\), by CN=Kelvo Test Time Stamps" native.out
+      "  timestamp: 20[0-9-]{8} [0-9:]{8} UTC \($kind\), by CN=Kelvo Test Time Stamps" native.out
   fi
   if [ -z "$finding" ]; then
     check "$name: no warning" test ! -s native.err
