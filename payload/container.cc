@@ -114,7 +114,10 @@ class DeferredPlacement : public ContainerVisitor {
     };
   }
 
-  void PlaceAll() {
+  void PlaceAll(const BeforePlacing& before_placing) {
+    if (before_placing) {
+      for (auto& output : outputs_) before_placing(output->TemporaryPath(), output->TargetPath());
+    }
     std::vector<FileIdentity> placed;
     for (auto& output : outputs_) placed.push_back(output->Commit());
     if (!progress_) return;
@@ -166,11 +169,11 @@ void UnpackContainer(const PayloadInFile& container, const std::string& target_d
 }
 
 void UnpackWholeContainer(File& file, const ContainerRange& range, const std::string& target_dir,
-                          UnpackProgress* progress) {
+                          UnpackProgress* progress, const BeforePlacing& before_placing) {
   ForceDirectories(target_dir);
   DeferredPlacement placement(NamePrefix(target_dir), file.Path(), progress);
   WalkContainer(file, range, placement);
-  placement.PlaceAll();
+  placement.PlaceAll(before_placing);
 }
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/file.h"
@@ -44,13 +45,21 @@ void UnpackContainer(const PayloadInFile& container, const std::string& target_d
 void UnpackContainer(const PayloadView& container, const std::string& target_dir,
                      UnpackProgress* progress);
 
+// Called for each entry's file once the whole container has decoded and
+// before any entry takes its place: `written` is the file, whole, under its
+// temporary name beside `target`. Raising ends the unpacking as a fault
+// does, with nothing placed.
+using BeforePlacing = std::function<void(const std::string& written, const std::string& target)>;
+
 // The container tool's unpacking of the container in `range` of `file` (a
 // container file or a setup program's payload): the range must be a
 // container to its last byte (nothing may follow the last entry), and no
 // entry takes its place in `target_dir` unless all of them decoded whole; a
 // failure leaves the directory's files as they were. Raises Exception
-// naming the entry and the offset of a fault.
+// naming the entry and the offset of a fault. `before_placing`, when given,
+// finishes each entry's file (the Windows tool gives it the input's mark of
+// the web); the setup program's unpacking has no such step.
 void UnpackWholeContainer(File& file, const ContainerRange& range, const std::string& target_dir,
-                          UnpackProgress* progress);
+                          UnpackProgress* progress, const BeforePlacing& before_placing = {});
 
 }  // namespace kelvo

@@ -22,6 +22,7 @@
 #include "tools/pack/usage.h"
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
+#include "tools/pack/zone_mark.h"
 
 namespace kelvo {
 namespace {
@@ -57,8 +58,9 @@ int List(const std::string& container_path) {
 int Unpack(const std::string& container_path, const std::string& dir, const ToolOptions& options) {
   File container = File::OpenRegular(container_path);
   ContainerRange range = ContainerRangeOf(container);
+  BeforePlacing mark = CarryZoneMark(container_path);
   TerminalProgress progress(options.quiet);
-  UnpackWholeContainer(container, range, dir, &progress);
+  UnpackWholeContainer(container, range, dir, &progress, mark);
   return 0;
 }
 
