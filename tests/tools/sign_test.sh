@@ -43,7 +43,7 @@ flip_byte tampered.exe 2000
 osslsigncode verify -CAfile cert.pem -in tampered.exe >/dev/null 2>&1
 check "a byte changed after signing breaks the signature" test $? -ne 0
 
-"$host_tool" verify signed.exe >verify.txt 2>&1
+"$host_tool" verify signed.exe >verify.txt 2>verify.err
 check "kelvo-pack verify still finds the payload" test $? -eq 0
 check "... the installer with its size" \
   grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s "$installer")")" verify.txt

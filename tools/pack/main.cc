@@ -119,11 +119,15 @@ int Verify(const std::string& setup, const ToolOptions& options) {
   for (const std::string& line : verified.signature.lines) WriteText(stdout, line + "\n");
   std::fflush(stdout);
   bool strict_failure = ReportFindings(verified.signature.findings, options);
-  if (!verified.checksum_fault.empty()) return Fail(verified.checksum_fault);
-  if (!verified.signature.sound) return Fail("\"" + setup + "\": its signature does not hold");
-  if (!verified.payload_fault.empty()) return Fail(verified.payload_fault);
+  // Every integrity fault is told: a changed payload breaks the checksum too.
+  std::vector<std::string> faults;
+  if (!verified.checksum_fault.empty()) faults.push_back(verified.checksum_fault);
+  if (!verified.signature.sound) faults.push_back("\"" + setup + "\": its signature does not hold");
+  if (!verified.payload_fault.empty()) faults.push_back(verified.payload_fault);
   if (strict_failure)
-    return Fail("\"" + setup + "\": Windows would not trust its signature (--strict)");
+    faults.push_back("\"" + setup + "\": Windows would not trust its signature (--strict)");
+  for (const std::string& fault : faults) Fail(fault);
+  if (!faults.empty()) return 1;
   WarnOfCollisions(verified.entries);
   PrintEntries(verified.entries);
   WriteText(stdout, "md5 : " + FileMD5Hex(setup) + "\n");
