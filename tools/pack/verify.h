@@ -23,9 +23,10 @@ struct VerifiedProgram {
 // checked, sizes, each stream's Adler-32, nothing after the last entry),
 // then checks its Authenticode signatures and after them the PE checksum
 // when one is set, so that both are told. Raises Exception saying what is
-// wrong and where for a damaged payload (which entry, which offset) or a
-// malformed certificate table. `progress`, when given, follows the
-// decoding as it would an unpacking.
+// wrong and where for a damaged payload (which entry, which offset), an
+// installer entry that the setup program could not start (CheckInstaller;
+// read as it decodes, nothing is written) or a malformed certificate table. `progress`, when given,
+// follows the decoding as it would an unpacking.
 VerifiedProgram VerifySetupProgram(const std::string& path, UnpackProgress* progress = nullptr);
 
 // True when `path` is a Windows program that carries no payload (an
