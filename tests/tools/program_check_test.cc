@@ -37,6 +37,10 @@ using testing::SetU16At;
 using testing::U32At;
 using testing::WriteFileBytes;
 
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
 std::string Program(const std::function<void(PeFixture&)>& change = {}) {
   PeFixture fixture;
   if (change) change(fixture);
@@ -169,7 +173,7 @@ TEST(InstallerCheckTest, RefusesWhatTheSetupProgramCouldNotStartAlikeFromFileAnd
       EXPECT_EQ(verdict, "");
       continue;
     }
-    EXPECT_EQ(verdict.rfind(Subject(path) + c.fault, 0), 0u) << verdict;
+    EXPECT_PRED2(StartsWith, verdict, Subject(path) + c.fault);
   }
 }
 
@@ -230,12 +234,8 @@ TEST(StubCheckTest, TakesOnlyAProgramThatCarriesASetupProgramMark) {
       EXPECT_TRUE(c.taken);
     } catch (const Exception& error) {
       EXPECT_FALSE(c.taken);
-      EXPECT_EQ(error.Message().rfind("\"" + path +
-                                          "\" is not the setup program: it carries none "
-                                          "of its marks",
-                                      0),
-                0u)
-          << error.Message();
+      EXPECT_PRED2(StartsWith, error.Message(),
+                   "\"" + path + "\" is not the setup program: it carries none of its marks");
     }
   }
 }
@@ -286,7 +286,7 @@ TEST_F(WrapTest, RefusesEachFaultyInstallerLeavingTheOutputAsItWas) {
     std::string installer = Save("installer.exe", c.make(files));
     std::string existing = Save("existing.exe", "an earlier setup program");
     std::vector<std::string> before = dir_.Names();
-    EXPECT_EQ(Wrap(stub, installer, existing).rfind(Subject(installer) + c.fault, 0), 0u);
+    EXPECT_PRED2(StartsWith, Wrap(stub, installer, existing), Subject(installer) + c.fault);
     EXPECT_EQ(ReadFileBytes(existing), "an earlier setup program");
     std::string fresh = dir_.Path("fresh.exe");
     EXPECT_NE(Wrap(stub, installer, fresh), "");
@@ -299,8 +299,8 @@ TEST_F(WrapTest, RefusesAStubThatIsAnotherProgram) {
   std::string installer = Save("installer.exe", Program());
   std::string existing = Save("existing.exe", "an earlier setup program");
   std::vector<std::string> before = dir_.Names();
-  EXPECT_EQ(Wrap(other, installer, existing).rfind("\"" + other + "\" is not the setup program", 0),
-            0u);
+  EXPECT_PRED2(StartsWith, Wrap(other, installer, existing),
+               "\"" + other + "\" is not the setup program");
   EXPECT_EQ(ReadFileBytes(existing), "an earlier setup program");
   EXPECT_EQ(dir_.Names(), before);
 }
@@ -360,7 +360,7 @@ TEST_F(VerifyTest, TellsEachFaultOfTheInstallerEntryNamingIt) {
     }
     std::string subject =
         "\"" + FullPathName(setup) + "\": its installer entry \"" + kInstallerFileName + "\"";
-    EXPECT_EQ(message.rfind(subject + c.fault, 0), 0u) << message;
+    EXPECT_PRED2(StartsWith, message, subject + c.fault);
   }
 }
 
