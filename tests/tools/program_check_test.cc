@@ -56,11 +56,11 @@ uint16_t Characteristics(const std::string& bytes) {
   return static_cast<uint16_t>(U32At(bytes, kFixtureCharacteristics));
 }
 
-// A program carrying a payload of `payload_bytes`: with a small one, laid
-// out by the fixture after `code_bytes` of code; with a large one, made as
-// wrap makes a setup program.
+// A program carrying a payload of `payload_bytes`: with one up to 64 KiB,
+// laid out by the fixture after `code_bytes` of code; with a larger one,
+// made as wrap makes a setup program.
 std::string SetupProgram(ImageFiles& files, size_t payload_bytes, uint32_t code_bytes = 0x2f1) {
-  if (payload_bytes < 100)
+  if (payload_bytes <= (64 << 10))
     return Program([&](PeFixture& f) {
       f.code_bytes = code_bytes;
       f.resources.insert(f.resources.begin(),
@@ -129,6 +129,13 @@ const InstallerCase kInstallerCases[] = {
      " is a setup program made by wrap"},
     {"a setup program whose resources follow 3 MiB of code",
      [](ImageFiles& files) { return SetupProgram(files, 4, 3 << 20); },
+     " is a setup program made by wrap"},
+    // Headers (0x400 bytes), code and 0x200 bytes of data put the resource
+    // directory's root 8 KiB before the first MiB ends; the payload's 16 KiB
+    // after it (the fixture puts the data before the tables) put its tables
+    // after that: read once, the root has passed when the headers are whole.
+    {"a setup program whose resource directory straddles the end of its first MiB",
+     [](ImageFiles& files) { return SetupProgram(files, 16 << 10, 0xfda00); },
      " is a setup program made by wrap"},
 };
 
