@@ -235,9 +235,10 @@ PY
     'driver.sys|The installer "driver.sys" is not a Windows program: its subsystem is native'
     'nested.exe|The installer "nested.exe" is a setup program made by wrap'
   )
-  echo "an earlier setup program" >earlier.exe
   for refusal in "${refusals[@]}"; do
     input=${refusal%%|*} message=${refusal#*|}
+    echo "an earlier setup program" >earlier.exe
+    rm -f fresh.exe
     run wrap --stub "$stub" "$input" earlier.exe >/dev/null 2>err.txt
     check "wrap refuses the installer $input: exits 1" test $? -eq 1
     check "... saying why" grep -qE "$message" err.txt
