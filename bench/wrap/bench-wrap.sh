@@ -101,8 +101,9 @@ for _ in $(seq "${KELVO_BENCH_ROUNDS:-3}"); do
 done
 uptime | sed 's/.*load/after:  load/'
 cmp -s "$work/j1.out" "$work/jall.out" || { echo "wrap -j 1 and wrap -j $cores differ" >&2; exit 1; }
-# The entry's zlib stream, from verify's listing: name, size, stream bytes.
-stream=$("$pack" verify --quiet "$work/jall.out" | awk -F'\t' 'NR == 1 {print $3}')
+# The entry's zlib stream, from verify's listing (after its signature line):
+# name, size, stream bytes.
+stream=$("$pack" verify --quiet "$work/jall.out" | awk -F'\t' '$1 == "GlintframeInst.exe" {print $3}')
 single=$(stat -c %s "$work/deflate.out")
 printf '%-28s %8s %8s %6s %6s %10s %6s\n' "" "wall s" "CPU s" "wall x" "CPU x" "peak KiB" "cores"
 row() {  # LABEL NAME
