@@ -49,7 +49,7 @@ class ByteSource {
   virtual bool ReadAt(int64_t offset, void* buffer, size_t count) = 0;
 };
 
-class FileByteSource : public ByteSource {
+class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(File& file) : file_(file) {}
   const std::string& Path() const override { return file_.Path(); }

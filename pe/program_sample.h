@@ -21,7 +21,7 @@ namespace kelvo {
 
 inline constexpr size_t kSampledDirectoryBytes = 1 << 20;
 
-class ProgramSample : public ByteSource {
+class ProgramSample final : public ByteSource {
  public:
   // The sample of an image of `size` bytes, named `path` in messages.
   ProgramSample(std::string path, int64_t size);
