@@ -1,5 +1,6 @@
 // Writes the seed images of the PE fuzzer into the given folder: the unit
-// tests' hand-made images, as they are and in a few variants.
+// tests' hand-made images, as they are and in a few variants, with the
+// setup program's marks (wrap takes no other stub) and one without them.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@ namespace {
 
 std::string Build(void (*change)(PeFixture&)) {
   PeFixture fixture;
+  fixture.WithSetupProgramMarks();
   change(fixture);
   return fixture.Build();
 }
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
       {"one-resource",
        Build([](PeFixture& f) { f.resources.erase(f.resources.begin(), f.resources.end() - 1); })},
       {"no-resources", Build([](PeFixture& f) { f.resources.clear(); })},
+      {"no-marks", PeFixture().Build()},
       {"pe32-plus", pe32_plus},
   };
   for (const auto& [name, bytes] : seeds) {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the PE reader as the container tool meets a
 // file: `verify` on a setup program, `wrap` on a stub (headers, the checks
-// before a rewrite, the resource tree). Each input is wrapped as `wrap`
-// does it, over an output that exists already. No wrap may leave a
+// before a rewrite, the resource tree, the setup program's marks). Each
+// input is wrapped as `wrap` does it, around a small program as the
+// installer, over an output that exists already. No wrap may leave a
 // temporary behind, and a refusal must leave that output as it was;
 // whatever is written must pass `verify` (its payload whole, checksum and
 // signature sound), hold the stub's resources and the payload, and
@@ -34,6 +35,7 @@
 #include "tools/pack/verify.h"
 #include "tools/pack/wrap.h"
 #include "product_names.h"
+#include "tests/pe/pe_fixture.h"
 
 namespace {
 
@@ -65,7 +67,8 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A small installer, and the container `wrap` packs of it.
+// A small installer (a program the setup program can start), and the
+// container `wrap` packs of it.
 const Scratch& TheScratch() {
   // Never destroyed, so that the clean-up at exit can still name it.
   static const Scratch& scratch = *[] {
@@ -82,8 +85,7 @@ const Scratch& TheScratch() {
     s.again = (s.root / "again.exe").string();
     s.container = (s.root / "install.dat").string();
     s.installer = (s.root / "installer.exe").string();
-    std::string program = "MZ installer";
-    for (int i = 0; i < 200; ++i) program += std::to_string(i * i);
+    std::string program = kelvo::testing::PeFixture().Build();
     WriteBytes(s.installer, program.data(), program.size());
     kelvo::PackContainer(s.container, {{s.installer, kelvo::kInstallerFileName}}, nullptr);
     // A file beyond the bound raises SIGXFSZ; abort so that the input is kept.

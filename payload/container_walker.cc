@@ -93,24 +93,32 @@ class Walker {
   ContainerReader reader_;
 };
 
-// Keeps the entries for the end, and tells `progress` (when given) of the
-// decoding as it would of an unpacking.
+// Keeps the entries for the end, tells `progress` (when given) of the
+// decoding as it would of an unpacking, and passes everything on to
+// `observer` (when given).
 class EntryCollector : public ContainerVisitor {
  public:
-  explicit EntryCollector(ContainerProgress* progress) : progress_(progress) {}
+  EntryCollector(ContainerProgress* progress, ContainerVisitor* observer)
+      : progress_(progress), observer_(observer) {}
 
   PieceSink EntryBegins(const EntryHeader& entry) override {
-    if (!progress_) return {};
+    PieceSink observed = observer_ ? observer_->EntryBegins(entry) : PieceSink();
+    if (!progress_) return observed;
     progress_->EntryStarted(entry.name, entry.size);
-    return [progress = progress_](const unsigned char*, size_t count) {
+    return [progress = progress_, observed](const unsigned char* data, size_t count) {
+      if (observed) observed(data, count);
       progress->EntryBytesDone(static_cast<int64_t>(count));
     };
   }
-  void EntryEnds(const WalkedEntry& entry) override { entries_.push_back(entry); }
+  void EntryEnds(const WalkedEntry& entry) override {
+    if (observer_) observer_->EntryEnds(entry);
+    entries_.push_back(entry);
+  }
   std::vector<WalkedEntry> Take() { return std::move(entries_); }
 
  private:
   ContainerProgress* progress_;
+  ContainerVisitor* observer_;
   std::vector<WalkedEntry> entries_;
 };
 
@@ -128,8 +136,8 @@ void WalkContainer(File& file, const ContainerRange& range, ContainerVisitor& vi
 }
 
 std::vector<WalkedEntry> CollectEntries(File& file, const ContainerRange& range,
-                                        ContainerProgress* progress) {
-  EntryCollector collector(progress);
+                                        ContainerProgress* progress, ContainerVisitor* observer) {
+  EntryCollector collector(progress, observer);
   WalkContainer(file, range, collector);
   return collector.Take();
 }

@@ -49,8 +49,10 @@ ContainerRange WholeFileRange(File& file);
 void WalkContainer(File& file, const ContainerRange& range, ContainerVisitor& visitor);
 
 // WalkContainer that returns the entries once the whole walk has passed,
-// telling `progress` (when given) of the decoding as it goes.
+// telling `progress` (when given) of the decoding as it goes, and handing
+// the entries to `observer` (when given) as well.
 std::vector<WalkedEntry> CollectEntries(File& file, const ContainerRange& range,
-                                        ContainerProgress* progress = nullptr);
+                                        ContainerProgress* progress = nullptr,
+                                        ContainerVisitor* observer = nullptr);
 
 }  // namespace kelvo

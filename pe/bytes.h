@@ -1,5 +1,5 @@
 // Little-endian fields of PE structures, read from and written into byte
-// buffers, and exact reads at a file offset.
+// buffers, and exact reads at an offset of a file or of another source.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +35,31 @@ inline uint64_t AlignUp(uint64_t value, uint32_t alignment) {
 // Reads exactly `count` bytes at `offset` of `file`; false when the file
 // ends first or a read fails.
 bool ReadAt(File& file, int64_t offset, void* buffer, size_t count);
+
+// Where the PE readers take an image's bytes from: its file, or the parts of
+// it that are at hand (pe/program_sample.h).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The name that messages give the image.
+  virtual const std::string& Path() const = 0;
+  // The image's length in bytes, or -1 when it cannot be had.
+  virtual int64_t Size() = 0;
+  // Exactly `count` bytes at `offset`; false when they cannot be had.
+  virtual bool ReadAt(int64_t offset, void* buffer, size_t count) = 0;
+};
+
+class FileByteSource final : public ByteSource {
+ public:
+  explicit FileByteSource(File& file) : file_(file) {}
+  const std::string& Path() const override { return file_.Path(); }
+  int64_t Size() override { return file_.Size(); }
+  bool ReadAt(int64_t offset, void* buffer, size_t count) override {
+    return kelvo::ReadAt(file_, offset, buffer, count);
+  }
+
+ private:
+  File& file_;
+};
 
 }  // namespace kelvo

@@ -17,35 +17,39 @@ constexpr size_t kSectionHeaderSize = 40;
 constexpr uint16_t kPe32Magic = 0x10b;
 constexpr uint16_t kPe32PlusMagic = 0x20b;
 constexpr int kMaxDirectories = 16;
-constexpr uint32_t kMaxHeadersSize = 1 << 20;
 
 bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 }  // namespace
 
 PeImage PeImage::Read(File& file) {
+  FileByteSource source(file);
+  return Read(source);
+}
+
+PeImage PeImage::Read(ByteSource& source) {
   PeImage image;
-  image.file_path_ = file.Path();
-  image.file_size_ = file.Size();
+  image.file_path_ = source.Path();
+  image.file_size_ = source.Size();
   if (image.file_size_ < 0) throw EBadImage("Cannot read " + image.QuotedPath());
-  image.ReadHeaders(file);
+  image.ReadHeaders(source);
   image.ReadSectionTable();
   image.CheckSectionLayout();
   return image;
 }
 
-void PeImage::ReadHeaders(File& file) {
+void PeImage::ReadHeaders(ByteSource& source) {
   const std::string name = QuotedPath();
   const std::string truncated = name + " is truncated: its PE headers end early";
   unsigned char dos[kDosHeaderSize];
-  if (!ReadAt(file, 0, dos, 2) || dos[0] != 'M' || dos[1] != 'Z')
+  if (!source.ReadAt(0, dos, 2) || dos[0] != 'M' || dos[1] != 'Z')
     throw EBadImage(name + " is not a PE file (no MZ header)");
-  if (!ReadAt(file, 0, dos, sizeof dos)) throw EBadImage(truncated);
+  if (!source.ReadAt(0, dos, sizeof dos)) throw EBadImage(truncated);
   uint32_t pe = GetU32(dos + kNewHeaderPointer);
   unsigned char signature[4 + kFileHeaderSize + 2];
-  if (!ReadAt(file, pe, signature, 4) || GetU32(signature) != 0x00004550)
+  if (!source.ReadAt(pe, signature, 4) || GetU32(signature) != 0x00004550)
     throw EBadImage(name + " is not a PE file (no PE signature at offset " + Hex(pe) + ")");
-  if (!ReadAt(file, pe, signature, sizeof signature)) throw EBadImage(truncated);
+  if (!source.ReadAt(pe, signature, sizeof signature)) throw EBadImage(truncated);
   uint16_t magic = GetU16(signature + 4 + kFileHeaderSize);
   if (magic != kPe32Magic && magic != kPe32PlusMagic)
     throw EBadImage(name + " has an unknown optional header (magic " + Hex(magic) + ")");
@@ -59,7 +63,7 @@ void PeImage::ReadHeaders(File& file) {
     throw EBadImage(name + " has an optional header too short for a " +
                     (pe32_plus_ ? "PE32+" : "PE32") + " image");
   unsigned char optional[kPe32PlusDirectoriesAt];
-  if (!ReadAt(file, static_cast<int64_t>(optional_header_), optional, directories_at))
+  if (!source.ReadAt(static_cast<int64_t>(optional_header_), optional, directories_at))
     throw EBadImage(truncated);
   uint32_t headers_size = GetU32(optional + 60);
   section_table_ = optional_header_ + optional_size;
@@ -69,7 +73,7 @@ void PeImage::ReadHeaders(File& file) {
     throw EBadImage(name + " has a section table outside its SizeOfHeaders");
   if (headers_size > file_size_) throw EBadImage(truncated);  // before trusting it to allocate
   headers_.resize(headers_size);
-  if (!ReadAt(file, 0, headers_.data(), headers_.size())) throw EBadImage(truncated);
+  if (!source.ReadAt(0, headers_.data(), headers_.size())) throw EBadImage(truncated);
 
   section_alignment_ = GetU32(optional + 32);
   file_alignment_ = GetU32(optional + 36);
@@ -172,6 +176,10 @@ EBadImage PeImage::Unloadable(const std::string& why) const {
 }
 
 uint32_t PeImage::Checksum() const { return GetU32(headers_.data() + ChecksumOffset()); }
+
+uint16_t PeImage::Characteristics() const { return GetU16(headers_.data() + optional_header_ - 2); }
+
+uint16_t PeImage::Subsystem() const { return GetU16(headers_.data() + optional_header_ + 68); }
 
 DataDirectory PeImage::Directory(int index) const {
   if (index >= directory_count_) return {};

@@ -9,6 +9,7 @@
 
 #include "base/exception.h"
 #include "base/file.h"
+#include "pe/bytes.h"
 
 namespace kelvo {
 
@@ -44,6 +45,14 @@ inline constexpr int kBaseRelocationDirectory = 5;
 inline constexpr uint32_t kInitializedDataSection = 0x00000040;
 inline constexpr uint32_t kReadableSection = 0x40000000;
 inline constexpr uint32_t kReadOnlyDataSection = kInitializedDataSection | kReadableSection;
+// The file header's Characteristics.
+inline constexpr uint16_t kExecutableImage = 0x0002;
+inline constexpr uint16_t kDllImage = 0x2000;
+// The optional header's Subsystem: the two that Windows starts as programs.
+inline constexpr uint16_t kWindowsGuiSubsystem = 2;
+inline constexpr uint16_t kWindowsConsoleSubsystem = 3;
+// SizeOfHeaders beyond this is refused: all headers lie in the first MiB.
+inline constexpr uint32_t kMaxHeadersSize = 1 << 20;
 
 class PeImage {
  public:
@@ -52,6 +61,8 @@ class PeImage {
   // whose data lies outside the file, or a section table that Windows'
   // loader refuses (see CheckSectionLayout).
   static PeImage Read(File& file);
+  // The same, from `source`; messages name source.Path().
+  static PeImage Read(ByteSource& source);
 
   const std::string& FilePath() const { return file_path_; }
   int64_t FileSize() const { return file_size_; }
@@ -63,6 +74,8 @@ class PeImage {
   uint32_t SizeOfImage() const { return image_size_; }
   uint32_t Checksum() const;
   bool Is64Bit() const { return pe32_plus_; }
+  uint16_t Characteristics() const;  // the file header's
+  uint16_t Subsystem() const;
   int NumberOfDirectories() const { return directory_count_; }
   // Zero when the image has fewer directories than `index` + 1.
   DataDirectory Directory(int index) const;
@@ -84,7 +97,7 @@ class PeImage {
 
  private:
   PeImage() = default;
-  void ReadHeaders(File& file);
+  void ReadHeaders(ByteSource& source);
   void ReadSectionTable();
   // The loader maps the headers and then every section at its address:
   // each starts on a multiple of SectionAlignment, right where the one

@@ -18,20 +18,15 @@ constexpr size_t kMaxDescribedUnits = 64;  // longer names are cut short in mess
 // directory's root, each checked against the section's bounds.
 class DirectoryReader {
  public:
-  DirectoryReader(File& file, const PeImage& image) : file_(file), image_(image) {
-    DataDirectory directory = image.Directory(kResourceDirectory);
-    int index = directory.Present() ? image.SectionOf(directory.rva) : -1;
-    if (index < 0) throw EBadImage(Quoted() + " has no resource section");
-    const PeSection& section = image.Sections()[static_cast<size_t>(index)];
-    uint32_t in_file = std::min(section.raw_size, section.MappedSize());
-    uint32_t start = directory.rva - section.virtual_address;
-    if (start >= in_file) throw EBadImage(Quoted() + ": its resource directory is not in the file");
-    root_offset_ = section.raw_offset + int64_t{start};
-    limit_ = in_file - start;
+  DirectoryReader(ByteSource& source, const PeImage& image) : source_(source), image_(image) {
+    ResourceDirectoryPlace place = ResourceDirectoryIn(image);
+    root_offset_ = place.offset;
+    limit_ = place.size;
     budget_ = static_cast<uint64_t>(image.FileSize());
   }
 
-  ResourceTree Read() {
+  // The whole tree; the data stay in `data_file`, the file behind the source.
+  ResourceTree Read(File& data_file) {
     ResourceTree tree;
     for (const Entry& type : Directory(0, 0, "")) {
       std::string type_path = type.id.Describe();
@@ -41,12 +36,24 @@ class DirectoryReader {
         ResourceName leaf{name.id, {}};
         for (const Entry& language : Directory(name.target, 2, name_path))
           leaf.languages.push_back(
-              {language.id, Data(language.target, name_path + "/" + language.id.Describe())});
+              {language.id,
+               Data(language.target, name_path + "/" + language.id.Describe(), data_file)});
         node.names.push_back(std::move(leaf));
       }
       tree.types.push_back(std::move(node));
     }
     return tree;
+  }
+
+  // Reads the root, the table of `type` and that of `name` only.
+  bool Has(const ResourceId& type, const ResourceId& name) {
+    for (const Entry& t : Directory(0, 0, "")) {
+      if (!(t.id == type)) continue;
+      for (const Entry& n : Directory(t.target, 1, type.Describe()))
+        if (n.id == name)
+          return !Directory(n.target, 2, type.Describe() + "/" + name.Describe()).empty();
+    }
+    return false;
   }
 
  private:
@@ -78,7 +85,7 @@ class DirectoryReader {
     if (offset > limit_ || count > limit_ - offset)
       Damaged(what + " runs past the section's end", offset);
     std::vector<unsigned char> bytes(count);
-    if (!ReadAt(file_, root_offset_ + offset, bytes.data(), count))
+    if (!source_.ReadAt(root_offset_ + offset, bytes.data(), count))
       throw EBadImage("Cannot read " + Quoted());
     return bytes;
   }
@@ -120,15 +127,15 @@ class DirectoryReader {
     return ResourceId::Name(std::move(name));
   }
 
-  ResourceData Data(uint32_t offset, const std::string& path) {
+  ResourceData Data(uint32_t offset, const std::string& path, File& data_file) {
     std::vector<unsigned char> entry = Bytes(offset, kDataEntrySize, "the data entry of " + path);
     uint32_t size = GetU32(&entry[4]);
     int64_t at = image_.FileOffset(GetU32(&entry[0]), size, "the data of resource " + path);
     Spend(size, "the data of resource " + path, offset);
-    return {GetU32(&entry[8]), ResourceBytes::InFile(file_, at, size)};
+    return {GetU32(&entry[8]), ResourceBytes::InFile(data_file, at, size)};
   }
 
-  File& file_;
+  ByteSource& source_;
   const PeImage& image_;
   int64_t root_offset_ = 0;  // file offset of the root directory
   uint32_t limit_ = 0;       // bytes of the section from the root on
@@ -220,8 +227,26 @@ void ResourceTree::Put(const ResourceId& type, const ResourceId& name, uint16_t 
   n->languages.push_back({std::move(kept), std::move(data)});
 }
 
+ResourceDirectoryPlace ResourceDirectoryIn(const PeImage& image) {
+  std::string quoted = "\"" + image.FilePath() + "\"";
+  DataDirectory directory = image.Directory(kResourceDirectory);
+  int index = directory.Present() ? image.SectionOf(directory.rva) : -1;
+  if (index < 0) throw EBadImage(quoted + " has no resource section");
+  const PeSection& section = image.Sections()[static_cast<size_t>(index)];
+  uint32_t in_file = std::min(section.raw_size, section.MappedSize());
+  uint32_t start = directory.rva - section.virtual_address;
+  if (start >= in_file) throw EBadImage(quoted + ": its resource directory is not in the file");
+  return {section.raw_offset + int64_t{start}, in_file - start};
+}
+
 ResourceTree ReadResourceTree(File& file, const PeImage& image) {
-  return DirectoryReader(file, image).Read();
+  FileByteSource source(file);
+  return DirectoryReader(source, image).Read(file);
+}
+
+bool HasResource(ByteSource& source, const PeImage& image, const ResourceId& type,
+                 const ResourceId& name) {
+  return DirectoryReader(source, image).Has(type, name);
 }
 
 }  // namespace kelvo

@@ -86,9 +86,25 @@ struct ResourceTree {
   void Put(const ResourceId& type, const ResourceId& name, uint16_t language, ResourceData data);
 };
 
+// Where the resource directory of `image` lies in its file: from its root
+// to the end of its section's data there. Raises EBadImage when the image
+// has no resources, or their directory lies outside the file.
+struct ResourceDirectoryPlace {
+  int64_t offset = 0;
+  uint32_t size = 0;
+};
+ResourceDirectoryPlace ResourceDirectoryIn(const PeImage& image);
+
 // Reads the resource directory of `image` from `file` (the file the image
 // was read from); the data stay in the file. Raises EBadImage when the
 // image has no resources or their directory is damaged, saying where.
 ResourceTree ReadResourceTree(File& file, const PeImage& image);
+
+// True when `image`, read from `source`, has the resource `name` of `type`
+// in some language. Reads the root, that type's table and that name's only,
+// so a lookup takes bounded work however the rest is made. Raises EBadImage
+// when the image has no resources or a table on the way is damaged.
+bool HasResource(ByteSource& source, const PeImage& image, const ResourceId& type,
+                 const ResourceId& name);
 
 }  // namespace kelvo

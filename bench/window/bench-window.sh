@@ -50,7 +50,8 @@ stub=$windows/GlintframeSetup-nopayload.exe
 linked=$windows/GlintframeSetup.exe
 probe_exe=$windows/tests/e2e/kelvo-window-probe.exe
 plain_exe=$windows/tests/e2e/kelvo-plain-window.exe
-for f in "$pack" "$inflate" "$stub" "$linked" "$probe_exe" "$plain_exe"; do
+demo_installer=$windows/tools/demo-installer/GlintframeInst.exe
+for f in "$pack" "$inflate" "$stub" "$linked" "$probe_exe" "$plain_exe" "$demo_installer"; do
   [ -f "$f" ] || { echo "bench-window: $f is missing; build the native and Windows presets" >&2; exit 1; }
 done
 for tool in xdotool Xvfb; do
@@ -114,15 +115,17 @@ wait_for_end() {  # PID SECONDS
   wait "$1"
 }
 
-# An installer of MIB MiB: random 1 MiB blocks and 1 MiB of a repeated
-# 4 KiB block in turn, so that about half of it compresses.
+# An installer of MIB MiB after the demo installer (wrap takes only a
+# program): random 1 MiB blocks and 1 MiB of a repeated 4 KiB block in
+# turn, so that about half of it compresses.
 make_installer() {  # PATH MIB
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "$demo_installer" <<'PY'
 import random, sys
-path, mib = sys.argv[1], int(sys.argv[2])
+path, mib, program = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 rng = random.Random(mib)
 block = 1 << 20
 with open(path, "wb") as f:
+    f.write(open(program, "rb").read())
     for i in range(mib):
         f.write(rng.randbytes(block) if i % 2 == 0 else rng.randbytes(4096) * (block // 4096))
 PY
@@ -144,11 +147,12 @@ make_setup() {  # INSTALLER SETUP
 }
 
 # Prints when the files in DIR are whole: install.dat and the installer
-# (MIB MiB) at their full sizes. Polls with bash's own read timeout, so the
-# watching forks nothing until the installer has its name.
-print_when_whole() {  # DIR MIB
+# at their full sizes (container_bytes, installer_bytes). Polls with bash's
+# own read timeout, so the watching forks nothing until the installer has
+# its name.
+print_when_whole() {  # DIR
   local tick whole
-  whole=$(printf '%s\n%s' "$container_bytes" $(($2 << 20)))
+  whole=$(printf '%s\n%s' "$container_bytes" "$installer_bytes")
   exec {tick}<> <(:)
   until [ -e "$1/GlintframeInst.exe" ] &&
     [ "$(stat -c %s "$1/install.dat" "$1/GlintframeInst.exe" 2>/dev/null)" = "$whole" ]; do
@@ -184,7 +188,7 @@ run_setup() {  # DIR MIB
   background+=("$probe_pid")
   for _ in $(seq 600); do grep -q '^waiting=1' "$latency" && break; sleep 0.05; done
   sync  # earlier runs' writes go to disk now, not during this one
-  print_when_whole "$dir" "$mib" >"$work/whole.txt" &
+  print_when_whole "$dir" >"$work/whole.txt" &
   local watcher=$!
   background+=("$watcher")
   t0=$EPOCHREALTIME
@@ -254,6 +258,7 @@ worst_own_start=0
 for mib in "${sizes[@]}"; do
   installer=$work/installer.exe setup=$work/setup.exe
   make_installer "$installer" "$mib"
+  installer_bytes=$(stat -c %s "$installer")
   make_setup "$installer" "$setup"
   setup_bytes=$(stat -c %s "$setup")
   windows_s=() readies=() wholes=() latencies=() references=()

@@ -11,7 +11,9 @@
 # usage: bench/wrap/bench-wrap.sh [MiB] [STUB]
 #   MiB: installer size (default 256). STUB: the stub of build/win32 by
 #   default; without one, a tiny PE32 stub made with mingw-w64 (the stub's
-#   size hardly matters next to the installer's).
+#   size hardly matters next to the installer's). The installer is a
+#   program, as wrap takes no other: the demo installer beside the stub (or
+#   a tiny program made with mingw-w64) with the data after it.
 # KELVO_NATIVE_BUILD names another native build folder (default build/native);
 # KELVO_BENCH_ROUNDS the runs of each, the best counting (default 3).
 set -euo pipefail
@@ -27,24 +29,32 @@ cores=$(nproc)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+program=$(dirname "$stub")/tools/demo-installer/GlintframeInst.exe
 if [ ! -f "$stub" ]; then
   [ $# -lt 2 ] || { echo "$stub is missing" >&2; exit 1; }
-  printf '1 RCDATA { "x" }\n' >"$work/stub.rc"
+  # With the setup program's marks (setup/setup_marks.h), as wrap requires.
+  printf '#include "setup/resource_ids.h"\nKELVO_IDB_INSTALL RCDATA { "x" }\n' >"$work/stub.rc"
   printf 'int main(void) { return 0; }\n' >"$work/stub.c"
-  i686-w64-mingw32-windres "$work/stub.rc" -O coff -o "$work/stub-rc.o"
+  i686-w64-mingw32-windres -I "$root" "$work/stub.rc" -O coff -o "$work/stub-rc.o"
   i686-w64-mingw32-gcc -s "$work/stub.c" "$work/stub-rc.o" -o "$work/stub.exe"
   stub=$work/stub.exe
 fi
-# An installer-like mix in 1 MiB runs: text-like (compresses well), random
-# (does not) and zero-padded tables, in turn.
-python3 - "$work/installer.exe" "$mib" <<'PY'
+if [ ! -f "$program" ]; then
+  printf 'int main(void) { return 0; }\n' >"$work/program.c"
+  i686-w64-mingw32-gcc -s "$work/program.c" -o "$work/program.exe"
+  program=$work/program.exe
+fi
+# An installer-like mix in 1 MiB runs after the program: text-like
+# (compresses well), random (does not) and zero-padded tables, in turn.
+python3 - "$work/installer.exe" "$mib" "$program" <<'PY'
 import random, sys
-path, mib = sys.argv[1], int(sys.argv[2])
+path, mib, program = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 rng = random.Random(1)
 words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9))) for _ in range(4000)]
 text = (b" ".join(rng.choice(words) for _ in range(400000)) + b"\n")
 run = 1 << 20
 with open(path, "wb") as f:
+    f.write(open(program, "rb").read())
     for i in range(mib):
         kind = i % 3
         if kind == 0:
@@ -91,8 +101,9 @@ for _ in $(seq "${KELVO_BENCH_ROUNDS:-3}"); do
 done
 uptime | sed 's/.*load/after:  load/'
 cmp -s "$work/j1.out" "$work/jall.out" || { echo "wrap -j 1 and wrap -j $cores differ" >&2; exit 1; }
-# The entry's zlib stream, from verify's listing: name, size, stream bytes.
-stream=$("$pack" verify --quiet "$work/jall.out" | awk -F'\t' 'NR == 1 {print $3}')
+# The entry's zlib stream, from verify's listing (after its signature line):
+# name, size, stream bytes.
+stream=$("$pack" verify --quiet "$work/jall.out" | awk -F'\t' '$1 == "GlintframeInst.exe" {print $3}')
 single=$(stat -c %s "$work/deflate.out")
 printf '%-28s %8s %8s %6s %6s %10s %6s\n' "" "wall s" "CPU s" "wall x" "CPU x" "peak KiB" "cores"
 row() {  # LABEL NAME

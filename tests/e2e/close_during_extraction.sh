@@ -7,9 +7,9 @@
 #   - a close once the bar is full waits for the work: both files whole;
 #   - by real keys while the work runs: Enter does nothing, Escape closes
 #     as the close box does.
-# The installer is 768 MiB of random letters of a 16-letter alphabet: it
-# packs fast at zlib's level 1 and unpacks slowly (all literals), so the
-# work lasts seconds.
+# The installer is the demo installer followed by 768 MiB of random letters
+# of a 16-letter alphabet: a program wrap takes, which packs fast at zlib's
+# level 1 and unpacks slowly (all literals), so the work lasts seconds.
 #
 # usage: close_during_extraction.sh HOST-KELVO-PACK BUILD-DIR [MiB]   (default 768)
 # A 32-bit build's stub is wrapped by kelvo-pack; a 64-bit build's setup
@@ -24,7 +24,8 @@ mib=${3:-768}
 stub=$build/GlintframeSetup-nopayload.exe
 linked=$build/GlintframeSetup.exe
 probe_exe=$build/tests/e2e/kelvo-window-probe.exe
-for f in "$pack" "$stub" "$linked" "$probe_exe"; do
+demo_installer=$build/tools/demo-installer/GlintframeInst.exe
+for f in "$pack" "$stub" "$linked" "$probe_exe" "$demo_installer"; do
   [ -f "$f" ] || { echo "close_during_extraction: $f is missing; build the Windows preset first" >&2; exit 1; }
 done
 source "$root/scripts/xvfb-session"
@@ -60,14 +61,17 @@ trap cleanup EXIT
 # The installer, its container and the setup program around it.
 installer=$work/GlintframeInst.exe
 container=$work/container.dat
-python3 - "$installer" "$container" "$mib" <<'PY' || exit 1
+python3 - "$installer" "$container" "$mib" "$demo_installer" <<'PY' || exit 1
 import os, struct, sys, zlib
-installer, container, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+installer, container, mib, program = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 letters = bytes.maketrans(bytes(range(256)), bytes(b"abcdefghijklmnop"[i % 16] for i in range(256)))
 name = b"GlintframeInst.exe"
+head = open(program, "rb").read()
 with open(installer, "wb") as raw, open(container, "wb") as out:
-    out.write(struct.pack("<ii", 1, len(name)) + name + struct.pack("<i", mib << 20))
+    out.write(struct.pack("<ii", 1, len(name)) + name + struct.pack("<i", len(head) + (mib << 20)))
     packer = zlib.compressobj(1)
+    raw.write(head)
+    out.write(packer.compress(head))
     for _ in range(mib):
         block = os.urandom(1 << 20).translate(letters)
         raw.write(block)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "setup/setup_marks.h"
+
 namespace kelvo::testing {
 namespace {
 
@@ -134,9 +136,21 @@ PeFixture::PeFixture() {
   };
 }
 
+PeFixture& PeFixture::WithSetupProgramMarks() {
+  unsigned seed = 20;
+  for (const ResourceMark& mark : kSetupProgramMarks)
+    resources.push_back({ResourceId::Number(mark.type), ResourceId::Number(mark.id), 0x409, 0,
+                         Pattern(60, seed++)});
+  std::stable_sort(resources.begin(), resources.end(),
+                   [](const FixtureResource& a, const FixtureResource& b) {
+                     return a.type < b.type || (a.type == b.type && a.name < b.name);
+                   });
+  return *this;
+}
+
 std::string PeFixture::Build() const {
   std::vector<Section> sections = {
-      {".text", kCode, Pattern(0x2f1, 10)},
+      {".text", kCode, Pattern(code_bytes, 10)},
       {".data", kData, Pattern(0x123, 11)},
       {".bss", kUninitialized, "", 0x80},
   };
@@ -144,27 +158,31 @@ std::string PeFixture::Build() const {
   for (const std::string& name : trailing_sections)
     sections.push_back({name, name == ".reloc" ? kReadOnlyData : kData, Pattern(0x4c, 12)});
 
+  // PE32+ has an 8-byte ImageBase (at 24 instead of 28) and 8-byte stack
+  // and heap sizes, so its data directories begin 16 bytes later.
+  const uint32_t wider = pe32_plus ? 16 : 0;
   std::string image(kHeadersSize, '\0');
   image[0] = 'M', image[1] = 'Z';
   SetU32At(image, 0x3c, kFixturePeOffset);
   SetU32At(image, kFixturePeOffset, 0x00004550);
-  Put16(image, kFixturePeOffset + 4, 0x14c);
+  Put16(image, kFixturePeOffset + 4, pe32_plus ? 0x8664 : 0x14c);
   Put16(image, kFixturePeOffset + 6, static_cast<uint32_t>(sections.size()));
-  Put16(image, kFixturePeOffset + 20, 224);
-  Put16(image, kFixturePeOffset + 22, 0x0102);
+  Put16(image, kFixturePeOffset + 20, 224 + wider);
+  Put16(image, kFixtureCharacteristics, pe32_plus ? 0x0022 : 0x0102);
   const size_t opt = kFixtureOptionalHeader;
-  Put16(image, opt, 0x10b);
+  Put16(image, opt, pe32_plus ? 0x20b : 0x10b);
   SetU32At(image, opt + 16, 0x1000);  // entry point
-  SetU32At(image, opt + 28, 0x400000);
+  SetU32At(image, opt + (pe32_plus ? 24 : 28), 0x400000);
   SetU32At(image, opt + 32, kSectionAlignment);
   SetU32At(image, opt + 36, kFileAlignment);
   Put16(image, opt + 40, 4);
   Put16(image, opt + 48, 4);
   SetU32At(image, opt + 60, kHeadersSize);
-  Put16(image, opt + 68, 2);      // GUI
-  Put16(image, opt + 70, 0x140);  // dynamic base, NX compatible
+  Put16(image, kFixtureSubsystem, 2);  // GUI
+  Put16(image, opt + 70, 0x140);       // dynamic base, NX compatible
   SetU32At(image, opt + 72, 0x200000);
-  SetU32At(image, opt + 92, 16);
+  SetU32At(image, opt + 92 + wider, 16);
+  auto directory_at = [&](int index) { return FixtureDirectoryOffset(index) + wider; };
 
   uint32_t va = kSectionAlignment, initialized = 0;
   for (size_t i = 0; i < sections.size(); ++i) {
@@ -173,7 +191,7 @@ std::string PeFixture::Build() const {
     uint32_t size = static_cast<uint32_t>(s.data.size());
     uint32_t raw_size = Align(size, kFileAlignment);
     uint32_t virtual_size = size ? size : s.virtual_size;
-    size_t header = kFixtureSectionTable + 40 * i;
+    size_t header = kFixtureSectionTable + wider + 40 * i;
     image.replace(header, s.name.size(), s.name);
     SetU32At(image, header + 8, virtual_size);
     SetU32At(image, header + 12, va);
@@ -182,8 +200,8 @@ std::string PeFixture::Build() const {
     SetU32At(image, header + 36, s.characteristics);
     int directory = s.name == ".rsrc" ? 2 : s.name == ".reloc" ? 5 : -1;
     if (directory >= 0) {
-      SetU32At(image, FixtureDirectoryOffset(directory), va);
-      SetU32At(image, FixtureDirectoryOffset(directory) + 4, size);
+      SetU32At(image, directory_at(directory), va);
+      SetU32At(image, directory_at(directory) + 4, size);
     }
     if (s.characteristics & 0x40) initialized += raw_size;
     image += s.data;

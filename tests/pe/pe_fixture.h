@@ -23,7 +23,9 @@ struct FixtureResource {
 
 // Where the built image keeps its headers' fields.
 inline constexpr size_t kFixturePeOffset = 0x80;
+inline constexpr size_t kFixtureCharacteristics = kFixturePeOffset + 22;
 inline constexpr size_t kFixtureOptionalHeader = kFixturePeOffset + 24;
+inline constexpr size_t kFixtureSubsystem = kFixtureOptionalHeader + 68;
 inline constexpr size_t kFixtureChecksumOffset = kFixtureOptionalHeader + 64;
 inline constexpr size_t kFixtureSectionTable = kFixtureOptionalHeader + 224;
 inline size_t FixtureDirectoryOffset(int index) { return kFixtureOptionalHeader + 96 + 8 * index; }
@@ -34,7 +36,13 @@ struct PeFixture {
   std::vector<FixtureResource> resources;  // sorted as the loader needs; none: no .rsrc
   // Sections after .rsrc; ".reloc" holds the base relocations.
   std::vector<std::string> trailing_sections = {".reloc"};
+  // A 64-bit (PE32+) image: its optional header is wider, so the offsets
+  // below (kFixtureSectionTable, FixtureDirectoryOffset) are a PE32 image's.
+  bool pe32_plus = false;
+  uint32_t code_bytes = 0x2f1;  // of .text, the first section
 
+  // Adds the resources that mark the setup program (setup/setup_marks.h).
+  PeFixture& WithSetupProgramMarks();
   std::string Build() const;
 };
 

@@ -26,7 +26,11 @@ check() {  # check LABEL COMMAND...
   return 1
 }
 
-head -c 300000 /dev/urandom >setup.exe
+# The installer: a program, as wrap takes no other (a tiny one made with
+# mingw-w64), with 300,000 bytes of data after it.
+printf 'int main(void) { return 0; }\n' >program.c
+i686-w64-mingw32-gcc -s program.c -o program.exe || { echo "i686-w64-mingw32-gcc is missing" >&2; exit 1; }
+{ cat program.exe; head -c 300000 /dev/urandom; } >setup.exe
 
 # Some machines (container images) have dpkg skip manual pages and
 # documentation: then the package must hold the file, which dpkg leaves out.
@@ -60,7 +64,8 @@ kelvo-pack wrap setup.exe GlintframeSetup.exe 2>err.txt
 check "wrap without a stub argument succeeds" test $? -eq 0 || cat err.txt
 kelvo-pack verify GlintframeSetup.exe >verify.txt 2>&1
 check "verify accepts the result" test $? -eq 0 || cat verify.txt
-check "verify lists the installer" grep -qx "$(printf 'GlintframeInst.exe\t300000\t[0-9]*')" verify.txt
+check "verify lists the installer" \
+  grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s setup.exe)")" verify.txt
 kelvo-pack wrap --stub /usr/share/kelvo/GlintframeSetup-nopayload.exe setup.exe explicit.exe
 check "the stub it found is the package's" cmp -s explicit.exe GlintframeSetup.exe
 page=/usr/share/man/man1/kelvo-pack.1.gz

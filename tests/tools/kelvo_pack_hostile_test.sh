@@ -218,11 +218,13 @@ if $windows && [ -n "$ctrl_sender" ]; then
   head -c $((64 << 20)) /dev/urandom >slow.bin
   commands=("pack -j 2 slow.dat slow.bin")
   # wrap takes the stub beside the tool when it is PE32 (optional header
-  # magic 010b), as the 32-bit build's is.
+  # magic 010b), as the 32-bit build's is; the installer is a program, the
+  # build's demo installer with slow.bin after it.
   stub=$(dirname "$tool")/GlintframeSetup-nopayload.exe
   pe_header=$(od -An -tu4 -j60 -N4 "$stub" 2>/dev/null | tr -d ' ')
   if [ -n "$pe_header" ] && [ "$(od -An -tx2 -j$((pe_header + 24)) -N2 "$stub" | tr -d ' ')" = 010b ]; then
-    commands+=("wrap -j 2 slow.bin slow.dat")
+    cat "$(dirname "$tool")/tools/demo-installer/GlintframeInst.exe" slow.bin >slow.exe
+    commands+=("wrap -j 2 slow.exe slow.dat")
   else
     skip "Ctrl+C in wrap" "no 32-bit stub beside the tool"
   fi

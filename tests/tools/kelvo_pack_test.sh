@@ -156,7 +156,9 @@ check "... and leaves it whole" cmp -s prog.exe prog-before.exe
 # Windows build of its source tree, or says it looked there.
 tree_stub=${KELVO_BUILD_TREE_STUB:-}
 if [ -n "$tree_stub" ]; then
-  head -c 100000 /dev/urandom >installer.exe
+  # A program, when the build beside the stub has made its demo installer.
+  cp "$(dirname "$tree_stub")/tools/demo-installer/GlintframeInst.exe" installer.exe 2>/dev/null ||
+    head -c 100000 /dev/urandom >installer.exe
   run wrap installer.exe tree.exe >/dev/null 2>err.txt
   if [ -f "$tree_stub" ]; then
     run wrap "$tree_stub" installer.exe named.exe >/dev/null 2>&1
@@ -189,15 +191,70 @@ check "they unpack into 日本" cmp -s 日本.exe 日本/日本.exe
 check "md5 of 日本.exe" test "$(run md5 日本.exe | tr -d '\r')" = "$(md5sum <日本.exe | cut -c1-32)"
 stub=${KELVO_BUILD_TREE_STUB:-}
 case "$tool" in *.exe) stub=$(dirname "$tool")/GlintframeSetup-nopayload.exe ;; esac
-if [ -f "$stub" ]; then
-  run wrap --stub "$stub" 日本.exe 日本-setup.exe >/dev/null 2>&1
-  check "wrap of 日本.exe into 日本-setup.exe" test $? -eq 0
+demo_installer=$(dirname "$stub")/tools/demo-installer/GlintframeInst.exe
+if [ -f "$stub" ] && [ -f "$demo_installer" ]; then
+  cp "$demo_installer" 日本-inst.exe
+  run wrap --stub "$stub" 日本-inst.exe 日本-setup.exe >/dev/null 2>&1
+  check "wrap of 日本-inst.exe into 日本-setup.exe" test $? -eq 0
   run verify 日本-setup.exe 2>/dev/null | tr -d '\r' >verify.txt
-  check "... which carries it" grep -q "^GlintframeInst.exe	70000	" verify.txt
+  check "... which carries it" grep -q "^GlintframeInst.exe	$(stat -c %s 日本-inst.exe)	" verify.txt
 fi
 run pack ΩΩ.dat Ω.txt Ω.txt=ω.txt >/dev/null 2>err.txt
 check "Ω.txt and ω.txt are one file on Windows" \
   grep -q 'on Windows "Ω.txt" and "ω.txt" are one file' err.txt
+
+# --- what wrap refuses ------------------------------------------------------
+# An installer that the setup program could not start on a user's machine,
+# and a stub that is not the setup program: each refused naming the file
+# and saying why, with no output written and an existing one left whole.
+# The faulty programs are the demo installer with one header field changed.
+if [ -f "$stub" ] && [ -f "$demo_installer" ]; then
+  set_u16() {  # IN OUT FIELD(characteristics|subsystem) VALUE-OR-MASK
+    python3 - "$@" <<'PY'
+import struct, sys
+source, out, field, value = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4], 0)
+d = bytearray(open(source, "rb").read())
+pe = struct.unpack_from("<I", d, 0x3c)[0]
+at = pe + 22 if field == "characteristics" else pe + 24 + 68
+if field == "characteristics":
+    value |= struct.unpack_from("<H", d, at)[0]
+struct.pack_into("<H", d, at, value)
+open(out, "wb").write(d)
+PY
+  }
+  : >nothing.exe
+  printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a package' >package.msi
+  set_u16 "$demo_installer" library.dll characteristics 0x2000
+  set_u16 "$demo_installer" driver.sys subsystem 1
+  run wrap --stub "$stub" "$demo_installer" nested.exe >/dev/null 2>&1
+  refusals=(
+    'nothing.exe|The installer "nothing.exe" is empty'
+    'numbers.txt|The installer "numbers.txt" is not a Windows program: it does not begin with "MZ"'
+    'package.msi|The installer "package.msi" is a Windows Installer package \(\.msi\)'
+    'library.dll|The installer "library.dll" is a DLL, not a program'
+    'driver.sys|The installer "driver.sys" is not a Windows program: its subsystem is native'
+    'nested.exe|The installer "nested.exe" is a setup program made by wrap'
+  )
+  for refusal in "${refusals[@]}"; do
+    input=${refusal%%|*} message=${refusal#*|}
+    echo "an earlier setup program" >earlier.exe
+    rm -f fresh.exe
+    run wrap --stub "$stub" "$input" earlier.exe >/dev/null 2>err.txt
+    check "wrap refuses the installer $input: exits 1" test $? -eq 1
+    check "... saying why" grep -qE "$message" err.txt
+    check "... leaving the output as it was" test "$(tr -d '\r' <earlier.exe)" = "an earlier setup program"
+    run wrap --stub "$stub" "$input" fresh.exe >/dev/null 2>&1
+    check "... and writing none" test ! -e fresh.exe
+  done
+  run wrap --stub "$demo_installer" numbers.txt fresh.exe >/dev/null 2>err.txt
+  check "wrap refuses the demo installer as the stub" test $? -eq 1
+  check "... saying it is not the setup program" \
+    grep -q 'GlintframeInst.exe" is not the setup program: it carries none of its marks' err.txt
+  check "no output and no temporary from the refusals" \
+    test -z "$(ls | grep -E '^fresh\.exe|\.(part|container)[0-9]+$')"
+else
+  skip "what wrap refuses" "no stub and demo installer of a Windows build"
+fi
 
 run bogus >/dev/null 2>&1
 check "unknown command is a usage error" test $? -eq 2

@@ -6,7 +6,8 @@
 # SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
 # bytes after the signature, a malformed certificate table), and the
 # Windows tool does so without loading a crypt32.dll planted beside it; wrap
-# and verify refuse a stub whose sections overlap. Each case runs with the
+# and verify refuse a stub whose sections overlap; verify tells an installer
+# entry that the setup program could not start. Each case runs with the
 # native tool and with the Windows tool under Wine: same exit status, same
 # output.
 # usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
@@ -90,6 +91,31 @@ program64 appended64.exe appended.dat
 both "list of a payload with bytes after its last entry" 1 list appended64.exe
 both_say "... says it is the payload" \
   '"[^"]*appended64.exe": the payload is not a container: 4 bytes follow its last entry \(payload offset [0-9]+, file offset 0x[0-9a-f]+\)'
+
+## A payload whose installer entry the setup program could not start,
+## made elsewhere (wrap refuses such installers): verify fails naming the
+## entry and saying why, and lists nothing.
+printf 'setup notes' >notes.txt
+printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a package' >package.msi
+python3 - "$installer" library.dll <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+at = struct.unpack_from("<I", d, 0x3c)[0] + 22  # Characteristics: IMAGE_FILE_DLL
+struct.pack_into("<H", d, at, struct.unpack_from("<H", d, at)[0] | 0x2000)
+open(sys.argv[2], "wb").write(d)
+PY
+for bad in 'notes.txt|is not a Windows program: it does not begin with "MZ"' \
+           'package.msi|is a Windows Installer package \(\.msi\)' \
+           'library.dll|is a DLL, not a program' \
+           'setup32.exe|is a setup program made by wrap'; do
+  file=${bad%%|*} fault=${bad#*|}
+  "$host_tool" pack bad.dat "$file=GlintframeInst.exe" >/dev/null
+  program64 bad64.exe bad.dat
+  both "verify of a payload with $file as the installer" 1 verify bad64.exe
+  both_say "... names the entry and says why" \
+    "\"[^\"]*bad64.exe\": its installer entry \"GlintframeInst.exe\" $fault"
+  check "... and lists nothing" test ! -s native.out
+done
 
 ## Windows programs without a payload: the stub, a program without
 ## resources. Not a program at all: refused as before.

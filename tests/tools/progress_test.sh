@@ -56,17 +56,21 @@ check "unpack --quiet shows nothing" test ! -s unpack-quiet.tty
 "$tool" unpack -j 2 c.dat out3 2>/dev/null
 check "unpack refuses -j (it compresses nothing)" test $? -eq 2
 
-# wrap and verify need a PE32 stub with a resource section: a tiny one,
-# made with the mingw-w64 compiler when this machine has it.
+# wrap and verify need a PE32 stub with a resource section that carries
+# the setup program's marks (setup/setup_marks.h), and an installer that is
+# a program: tiny ones, made with the mingw-w64 compiler when this machine
+# has it; the installer carries big.bin after its sections, as many do.
 if command -v i686-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-windres >/dev/null; then
-  printf '1 RCDATA { "x" }\n' >stub.rc
+  printf '#include "setup/resource_ids.h"\nKELVO_IDB_INSTALL RCDATA { "x" }\n' >stub.rc
   printf 'int main(void) { return 0; }\n' >stub.c
-  i686-w64-mingw32-windres stub.rc -O coff -o stub-rc.o &&
-    i686-w64-mingw32-gcc -s stub.c stub-rc.o -o stub.exe
-  on_terminal wrap.tty wrap stub.exe big.bin setup.exe
+  i686-w64-mingw32-windres -I "$root" stub.rc -O coff -o stub-rc.o &&
+    i686-w64-mingw32-gcc -s stub.c stub-rc.o -o stub.exe &&
+    i686-w64-mingw32-gcc -s stub.c -o program.exe
+  cat program.exe big.bin >big.exe
+  on_terminal wrap.tty wrap stub.exe big.exe setup.exe
   check "wrap on a terminal succeeds" test $? -eq 0
   check "wrap on a terminal shows the line" shows_progress wrap.tty
-  "$tool" wrap -j 1 stub.exe big.bin setup-1.exe 2>wrap.err
+  "$tool" wrap -j 1 stub.exe big.exe setup-1.exe 2>wrap.err
   check "wrap through a pipe writes nothing" test ! -s wrap.err
   check "wrap with one thread makes the same setup program" cmp -s setup.exe setup-1.exe
 
@@ -75,10 +79,10 @@ if command -v i686-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-win
   check "verify on a terminal shows the line" shows_progress verify.tty
   "$tool" verify setup.exe >verify.out 2>verify.err
   check "verify through a pipe writes nothing on stderr" test ! -s verify.err
-  check "verify lists the entry" grep -q "^GlintframeInst.exe	$((17 << 20))	" verify.out
+  check "verify lists the entry" grep -q "^GlintframeInst.exe	$(stat -c %s big.exe)	" verify.out
   # On the terminal, what verify prints follows the erased line intact.
   check "verify's first line survives the line" grep -aqP "\r +\rsignature: none\r?$" verify.tty
-  check "... and its listing follows" grep -aqP "^GlintframeInst.exe\t$((17 << 20))\t" verify.tty
+  check "... and its listing follows" grep -aqP "^GlintframeInst.exe\t$(stat -c %s big.exe)\t" verify.tty
   on_terminal verify-quiet.tty verify --quiet setup.exe
   check "verify --quiet prints only the listing" \
     test "$(tr -d '\r' <verify-quiet.tty)" = "$(cat verify.out)"

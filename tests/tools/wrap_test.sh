@@ -105,12 +105,13 @@ check "a text file is not a PE file" grep -q 'text.exe" is not a PE file' err.tx
 
 # --- wrapping again ---------------------------------------------------------
 
-head -c 150000 /dev/urandom >other.exe
+# Another installer: the demo installer with data after it, as many carry.
+{ cat "$installer"; head -c 150000 /dev/urandom; } >other.exe
 native wrap native.exe other.exe rewrapped.exe >/dev/null 2>&1
 check "a wrapped program can be wrapped again" test $? -eq 0
 native verify rewrapped.exe | tr -d '\r' >verify.txt
 check "the new payload replaces the old: one entry" \
-  grep -qx "$(printf 'GlintframeInst.exe\t150000\t[0-9]*')" verify.txt
+  grep -qx "$(printf 'GlintframeInst.exe\t%s\t[0-9]*' "$(stat -c %s other.exe)")" verify.txt
 check "... and only one" test "$(grep -c '^GlintframeInst.exe' verify.txt)" -eq 1
 native wrap rewrapped.exe "$installer" back.exe >/dev/null 2>&1
 check "wrapping the first installer again gives the first program" cmp -s back.exe native.exe
@@ -150,6 +151,18 @@ check "a missing installer is refused" test $? -eq 1
 check "... naming it" grep -q 'Cannot open file ".*missing.exe"' err.txt
 native wrap text.exe "$installer" kept.exe >/dev/null 2>err.txt
 check "a stub that is no program is refused" test $? -eq 1
+# The installer given as the stub, a setup program given as the installer:
+# both tools refuse them alike.
+for tool in native windows; do
+  $tool wrap "$installer" "$installer" kept.exe >/dev/null 2>$tool.err
+  check "the demo installer as the stub is refused ($tool)" test $? -eq 1
+  check "... as not the setup program ($tool)" \
+    grep -q 'GlintframeInst.exe" is not the setup program: it carries none of its marks' $tool.err
+  $tool wrap "$stub" native.exe kept.exe >/dev/null 2>$tool.err
+  check "a setup program as the installer is refused ($tool)" test $? -eq 1
+  check "... as made by wrap ($tool)" \
+    grep -q 'The installer "native.exe" is a setup program made by wrap' $tool.err
+done
 check "the failed wraps left the output as it was" cmp -s kept.exe native.exe
 check "and no temporary file" test -z "$(ls | grep -E '\.(part|container)[0-9]+$')"
 native wrap "$installer" >/dev/null 2>&1

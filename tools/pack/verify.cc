@@ -1,18 +1,46 @@
 #include "tools/pack/verify.h"
 
+#include <optional>
+
 #include "base/exception.h"
 #include "base/file.h"
 #include "base/messages.h"
+#include "base/system.h"
 #include "payload/container_walker.h"
+#include "payload/entry_names.h"
 #include "payload/payload.h"
 #include "pe/bytes.h"
 #include "pe/pe_checksum.h"
 #include "pe/pe_image.h"
+#include "pe/program_sample.h"
 #include "pe/resource_tree.h"
+#include "product_names.h"
+#include "tools/pack/program_check.h"
 #include "tools/pack/program_payload.h"
 
 namespace kelvo {
 namespace {
+
+// Samples the entry that the setup program starts as it decodes: the last
+// one named as the installer on Windows (unpacked last, it stays).
+class InstallerEntrySampler : public ContainerVisitor {
+ public:
+  PieceSink EntryBegins(const EntryHeader& entry) override {
+    if (!NamesOneFile(entry.name, kInstallerFileName)) return {};
+    sample_.emplace(entry.name, entry.size);
+    offset_ = 0;
+    return [this](const unsigned char* data, size_t count) {
+      sample_->Offer(offset_, data, count);
+      offset_ += static_cast<int64_t>(count);
+    };
+  }
+  // None when the container holds no installer entry.
+  std::optional<ProgramSample>& Sample() { return sample_; }
+
+ private:
+  std::optional<ProgramSample> sample_;
+  int64_t offset_ = 0;
+};
 
 std::string ChecksumFault(File& file, const PeImage& image) {
   uint32_t stored = image.Checksum();
@@ -48,7 +76,11 @@ VerifiedProgram VerifySetupProgram(const std::string& path, const TrustAnchors& 
   verified.signature = CheckSignatures(file, image, anchors);
   verified.checksum_fault = ChecksumFault(file, image);
   try {
-    verified.entries = CollectEntries(file, PayloadRange(file, image), progress);
+    InstallerEntrySampler installer;
+    verified.entries = CollectEntries(file, PayloadRange(file, image), progress, &installer);
+    if (std::optional<ProgramSample>& sample = installer.Sample())
+      CheckInstaller(*sample, "\"" + FullPathName(path) + "\": its installer entry \"" +
+                                  sample->Path() + "\"");
   } catch (const Exception& error) {
     verified.payload_fault = error.Message();
   }

@@ -26,7 +26,9 @@ struct VerifiedProgram {
 // the unpacker would (names checked, sizes, each stream's Adler-32, nothing
 // after the last entry). The signatures are told whatever the payload's
 // state: a damaged payload is `payload_fault`, saying what is wrong and
-// where (which entry, which offset). Raises Exception for a file that is no
+// where (which entry, which offset), as is an installer entry that the
+// setup program could not start (CheckInstaller; read as it decodes,
+// nothing is written). Raises Exception for a file that is no
 // PE image or a malformed certificate table. `progress`, when given,
 // follows the decoding as it would an unpacking.
 VerifiedProgram VerifySetupProgram(const std::string& path, const TrustAnchors& anchors,

@@ -8,7 +8,9 @@
 #include "payload/payload.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
+#include "pe/program_sample.h"
 #include "pe/resource_tree.h"
+#include "tools/pack/program_check.h"
 
 namespace kelvo {
 namespace {
@@ -46,6 +48,12 @@ void WrapInstaller(const std::string& stub_path, const std::string& installer,
   PeImage image = PeImage::Read(stub);
   CheckResourcesReplaceable(image);
   ResourceTree resources = ReadResourceTree(stub, image);
+  CheckSetupProgramMarks(resources, stub_path);
+  {
+    File installer_file = File::OpenRegular(installer);
+    ProgramSample sample = ProgramSample::OfFile(installer_file);
+    CheckInstaller(sample, "The installer \"" + installer + "\"");
+  }
 
   // The container is packed beside the output, read back through the same
   // handle (closed, it could be opened by another program meanwhile), and
