@@ -94,7 +94,7 @@ both_say "... says it is the payload" \
 
 ## A payload whose installer entry the setup program could not start,
 ## made elsewhere (wrap refuses such installers): verify fails naming the
-## entry and saying why, and lists nothing.
+## entry and saying why, and lists no entry.
 printf 'setup notes' >notes.txt
 printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a package' >package.msi
 python3 - "$installer" library.dll <<'PY'
@@ -114,7 +114,7 @@ for bad in 'notes.txt|is not a Windows program: it does not begin with "MZ"' \
   both "verify of a payload with $file as the installer" 1 verify bad64.exe
   both_say "... names the entry and says why" \
     "\"[^\"]*bad64.exe\": its installer entry \"GlintframeInst.exe\" $fault"
-  check "... and lists nothing" test ! -s native.out
+  check "... and lists no entry, only the signature line" test "$(cat native.out)" = "signature: none"
 done
 
 ## Windows programs without a payload: the stub, a program without
