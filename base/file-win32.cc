@@ -81,7 +81,7 @@ std::string HeldFileErrorMessage(const char* pattern, const std::string& path, D
                                  const StopCheck& stop) {
   std::string message = FileErrorMessage(pattern, path, error);
   if ((stop && stop()) || !MayBeHeldByOthers(error, path)) return message;
-  return WithHolders(message, path, RestartManagerHolders);
+  return WithHolders(message, RestartManagerHolders(path));
 }
 
 // As OpenHandle, waiting out another program's hold on an existing file.

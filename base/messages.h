@@ -25,8 +25,9 @@ inline constexpr char kFileGrewWhileRead[] =
     "File \"%s\" changed while it was read: it holds more than the %s bytes it had when opened";
 inline constexpr char kNotRegularFile[] = "Cannot read \"%s\": it is %s, not a regular file";
 inline constexpr char kCannotStartThread[] = "Cannot start a thread. %s";
-// The line added below a failure that gave up on other programs' hold.
-inline constexpr char kInUseBy[] = "In use by: %s";
+// The start of the line that names the holders below a failure that gave up
+// on other programs' hold ("In use by: NAME (ID), ...").
+inline constexpr char kInUseBy[] = "In use by: ";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
 // Unlike printf, an argument's own '%' characters are copied as they are.

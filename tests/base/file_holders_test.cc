@@ -1,5 +1,5 @@
 // The line that names the holders of a file a failure gave up on, made
-// through a stand-in for the system's list of holders.
+// from holders as the system's list would give them.
 #include "base/file_holders.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,28 @@
 namespace kelvo {
 namespace {
 
-constexpr char kPath[] = "C:\\Downloads\\GlintframeInst.exe";
 constexpr char kHeld[] =
     "Cannot replace file \"C:\\Downloads\\GlintframeInst.exe\". The process cannot access the "
     "file because it is being used by another process";
 
-TEST(FileHoldersTest, NamesEachHolderOnALineOfItsOwn) {
-  const FileHolder installer{"GlintframeInst.exe", "", 4242};
-  const FileHolder explorer{"Windows Explorer", "", 318};
-  const FileHolder search{"Windows Search", "WSearch", 812};
-  const FileHolder unnamed_service{"", "WSearch", 812};
-  const FileHolder nameless{"", "", 77};
+// A holder as the system lists it.
+struct ListedHolder {
+  const char* app_name;
+  const char* service_short_name;
+  unsigned long process_id;
+};
+
+TEST(FileHoldersTest, NamesTheHoldersOnALineOfTheirOwn) {
+  const ListedHolder installer{"GlintframeInst.exe", "", 4242};
+  const ListedHolder explorer{"Windows Explorer", "", 318};
+  const ListedHolder search{"Windows Search", "WSearch", 812};
+  const ListedHolder unnamed_service{"", "WSearch", 812};
+  const ListedHolder nameless{"", "", 77};
   const std::string held_line = std::string(kHeld) + ".\r\nIn use by: ";
   const struct {
     const char* what;
     std::string message;
-    std::vector<FileHolder> holders;
+    std::vector<ListedHolder> holders;
     std::string expected;
   } cases[] = {
       {"nobody named", kHeld, {}, kHeld},
@@ -46,19 +52,11 @@ TEST(FileHoldersTest, NamesEachHolderOnALineOfItsOwn) {
        "Cannot replace file \"x\". Done.\r\nIn use by: GlintframeInst.exe (4242)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> asked;
-    HolderNames fake = [&](const std::string& path) {
-      asked.push_back(path);
-      return c.holders;
-    };
-    EXPECT_EQ(WithHolders(c.message, kPath, fake), c.expected);
-    EXPECT_EQ(asked, std::vector<std::string>{kPath}) << "the holders of another file were asked";
+    std::string list;
+    for (const ListedHolder& holder : c.holders)
+      AddHolder(list, holder.app_name, holder.service_short_name, holder.process_id);
+    EXPECT_EQ(WithHolders(c.message, list), c.expected) << c.what;
   }
-}
-
-TEST(FileHoldersTest, WithoutAListTheMessageStaysAsItIs) {
-  EXPECT_EQ(WithHolders(kHeld, kPath, HolderNames()), kHeld);
 }
 
 }  // namespace
