@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/file_holders.h"
 #include "base/handle-win32.h"
 #include "base/messages.h"
 #include "base/system.h"
@@ -71,6 +72,16 @@ bool RetryWhileHeld(const std::string& path, const StopCheck& stop, Attempt atte
     }
     ::Sleep(pause);
   }
+}
+
+// The message of `pattern` for `path`, which failed with `error`. A failure
+// that gave up on another program's hold names the holders where the system
+// can; a stopped one asks nobody, so that a close ends at once.
+std::string HeldFileErrorMessage(const char* pattern, const std::string& path, DWORD error,
+                                 const StopCheck& stop) {
+  std::string message = FileErrorMessage(pattern, path, error);
+  if ((stop && stop()) || !MayBeHeldByOthers(error, path)) return message;
+  return WithHolders(message, RestartManagerHolders(path));
 }
 
 // As OpenHandle, waiting out another program's hold on an existing file.
@@ -161,7 +172,7 @@ File File::Create(const std::string& path, const StopCheck& stop) {
   HANDLE handle =
       OpenWaitingForHolds(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_ALWAYS, stop);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EFCreateError(FileErrorMessage(kCannotCreateFile, path, ::GetLastError()));
+    throw EFCreateError(HeldFileErrorMessage(kCannotCreateFile, path, ::GetLastError(), stop));
   return File(AsInteger(handle), path);
 }
 
@@ -328,7 +339,8 @@ void RenameReplacing(File& from, const std::string& to, const StopCheck& stop) {
     return ::SetFileInformationByHandle(AsHandle(from.handle_.Get()), FileRenameInfo,
                                         request.data(), static_cast<DWORD>(request.size())) != 0;
   });
-  if (!renamed) throw EWriteError(FileErrorMessage(kCannotReplaceFile, to, ::GetLastError()));
+  if (!renamed)
+    throw EWriteError(HeldFileErrorMessage(kCannotReplaceFile, to, ::GetLastError(), stop));
 }
 
 }  // namespace kelvo

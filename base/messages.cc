@@ -32,6 +32,11 @@ std::string FormatText(const std::string& pattern, std::initializer_list<std::st
   return out;
 }
 
+std::string WithFinalStop(const std::string& text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') return text + '.';
+  return text;
+}
+
 std::string TrimmedSystemText(unsigned long code) {
   std::string text = SystemMessageText(code);
   while (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))

@@ -25,10 +25,18 @@ inline constexpr char kFileGrewWhileRead[] =
     "File \"%s\" changed while it was read: it holds more than the %s bytes it had when opened";
 inline constexpr char kNotRegularFile[] = "Cannot read \"%s\": it is %s, not a regular file";
 inline constexpr char kCannotStartThread[] = "Cannot start a thread. %s";
+// The start of the line that names the holders below a failure that gave up
+// on other programs' hold ("In use by: NAME (ID), ...").
+inline constexpr char kInUseBy[] = "In use by: ";
 
 // Replaces each "%s" or "%d" of `pattern`, in order, by the next argument.
 // Unlike printf, an argument's own '%' characters are copied as they are.
 std::string FormatText(const std::string& pattern, std::initializer_list<std::string> args);
+
+// `text` as the error box shows it: a full stop is added after a last
+// character that sorts after '.' (a letter, a quote), none after one that
+// does not ('.', ')').
+std::string WithFinalStop(const std::string& text);
 
 // "0x1a2b", for offsets in messages.
 std::string Hex(uint64_t value);

@@ -166,9 +166,7 @@ void Application::ReportException() noexcept {
 }
 
 void Application::ShowException(const std::string& message) {
-  std::string text = message;
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  MessageBox(text, MB_ICONERROR | MB_OK);
+  MessageBox(WithFinalStop(message), MB_ICONERROR | MB_OK);
 }
 
 void Application::ShowMessage(const std::string& text) { MessageBox(text, MB_OK); }

@@ -15,7 +15,9 @@
 
 #include "base/exception.h"
 #include "base/file.h"
+#include "base/file_holders.h"
 #include "base/handle-win32.h"
+#include "base/messages.h"
 #include "base/replacement_file.h"
 #include "base/unicode-win32.h"
 #include "tests/support/scratch_dir.h"
@@ -130,6 +132,35 @@ TEST(HeldFileTest, LastingHoldsFailNamingTheFile) {
   }
   EXPECT_EQ(ReadFileBytes(installer), "earlier");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
+}
+
+// A hold that outlasts the patience keeps today's text, with a line below
+// naming the holders where the system names them (here this process, which
+// holds the file), and nothing more where it names nobody: Wine's Restart
+// Manager names no holder, so there the text stays exactly as it was.
+TEST(HeldFileTest, ALastingHoldNamesItsHoldersWhereTheSystemCan) {
+  ScratchDir dir;
+  const std::string container = dir.Path("install.dat");
+  WriteFileBytes(container, "earlier");
+  FileHandle hold = HoldAsScanner(container);
+  ASSERT_TRUE(hold);
+  const bool system_names_holders = !RestartManagerHolders(container).empty();
+  const std::string today = FileErrorMessage(kCannotCreateFile, container, ERROR_SHARING_VIOLATION);
+  try {
+    File::Create(container);
+    ADD_FAILURE() << "the create over a held file succeeded";
+  } catch (const EFCreateError& error) {
+    if (system_names_holders) {
+      const std::string line = "\r\nIn use by: ";
+      EXPECT_EQ(error.Message().rfind(WithFinalStop(today) + line, 0), 0u) << error.Message();
+      EXPECT_NE(error.Message().find("(" + std::to_string(::GetCurrentProcessId()) + ")"),
+                std::string::npos)
+          << error.Message();
+    } else {
+      EXPECT_EQ(error.Message(), today);
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(container), "earlier");
 }
 
 // A stop request (the window was closed) ends each wait while the file is
