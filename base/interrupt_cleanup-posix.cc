@@ -135,9 +135,7 @@ RemovedOnInterrupt::~RemovedOnInterrupt() {
   std::free(registered[slot_].exchange(nullptr));
 }
 
-LineErasedOnInterrupt::LineErasedOnInterrupt() {
-  InstallHandlersOnce();
-}
+LineErasedOnInterrupt::LineErasedOnInterrupt() { InstallHandlersOnce(); }
 
 LineErasedOnInterrupt::~LineErasedOnInterrupt() { line_width.store(0); }
 
