@@ -238,24 +238,19 @@ TEST(UsageTest, EveryOptionIsDescribedWhereItIsTaken) {
   std::string usage = UsageText();
   for (const ToolOption& option : ToolOptionList()) {
     std::string value = option.value.empty() ? "" : " " + option.value;
-    EXPECT_NE(
-        usage.find("  " + (option.short_name.empty() ? "" : option.short_name + value + ", ") +
-                   option.name + value + " "),
-        std::string::npos)
+    std::string shortest = option.short_name.empty() ? option.name : option.short_name;
+    std::string both = option.short_name.empty() ? "" : option.short_name + value + ", ";
+    EXPECT_NE(usage.find("  " + both + option.name + value + " "), std::string::npos)
         << option.name;
     for (const std::string& command : CommandNames()) {
       std::string help = CommandHelp(command);
       bool taken = std::count(option.commands.begin(), option.commands.end(), command) > 0;
-      EXPECT_EQ(OptionsSection(help).find(
-                    "  " + (option.short_name.empty() ? option.name : option.short_name)) !=
-                    std::string::npos,
-                taken)
-          << command << " " << option.name;
-      std::string bracketed =
-          "[" + (option.short_name.empty() ? option.name : option.short_name) + value + "]";
+      bool described = OptionsSection(help).find("\n  " + shortest) != std::string::npos;
+      EXPECT_EQ(described, taken) << command << " " << option.name;
       for (const std::string& line : UsageLines(help))
-        EXPECT_EQ(line.find(bracketed) != std::string::npos, taken && option.in_synopsis)
-            << line << ": " << bracketed;
+        EXPECT_EQ(line.find("[" + shortest + value + "]") != std::string::npos,
+                  taken && option.in_synopsis)
+            << line << ": " << option.name;
     }
   }
   for (const std::string& command : CommandNames()) {
