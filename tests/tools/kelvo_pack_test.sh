@@ -234,5 +234,11 @@ check "no output from the refused commands" test -z "$(ls usage.* 2>/dev/null)"
 cp numbers.txt ./-x
 run pack dash.dat -- -x >/dev/null 2>&1
 check "after --, -x is a file" test "$(run list dash.dat | tr -d '\r' | cut -f1)" = "-x"
+run md5 -- --help >out.txt 2>err.txt
+check "after --, --help is a file too" grep -q 'Cannot open file ".*--help"' err.txt
+# Without a command: the overview, on stderr.
+run >out.txt 2>err.txt
+check "no command: exit status 2" test $? -eq 2
+check "no command: the overview on stderr" grep -q '^usage: kelvo-pack COMMAND' err.txt
 
 finish
