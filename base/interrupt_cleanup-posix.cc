@@ -4,7 +4,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <errno.h>
+#include <time.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -20,7 +24,53 @@ std::atomic<char*> registered[kSlots];
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The terminal line the handler erases. A thread that draws it holds
+// kDrawing, with the signals blocked on it, so the handler (on another
+// thread) waits for the write to end; it leaves kInterrupted, after which
+// nothing more is drawn.
+enum LineState : int { kIdle, kDrawing, kInterrupted };
+std::atomic<int> line_state{kIdle};
+std::atomic<size_t> line_width{0};  // columns on screen; 0: no line
+
+// "\r" and spaces, made before any signal: the handler writes "\r" and as
+// many spaces as the line is wide, then "\r".
+constexpr size_t kMaxErasedWidth = 255;
+constexpr std::array<char, kMaxErasedWidth + 1> kErasure = [] {
+  std::array<char, kMaxErasedWidth + 1> text{};
+  for (char& c : text) c = ' ';
+  text[0] = '\r';
+  return text;
+}();
+
+// write(), the one output call a signal handler may make, to its end.
+void WriteAllToStderr(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(STDERR_FILENO, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void EraseLine() {
+  int expected = kIdle;
+  while (!line_state.compare_exchange_strong(expected, kInterrupted)) {
+    if (expected == kInterrupted) return;  // a handler on another thread has it
+    expected = kIdle;
+    const struct timespec pause = {0, 1000000};
+    ::nanosleep(&pause, nullptr);  // the drawing thread finishes its write
+  }
+  size_t width = std::min(line_width.load(), kMaxErasedWidth);
+  if (width == 0) return;
+  WriteAllToStderr(kErasure.data(), width + 1);
+  WriteAllToStderr("\r", 1);
+}
+
 void RemoveRegisteredAndDie(int signal_number) {
+  int saved_errno = errno;
+  EraseLine();
+  errno = saved_errno;
   for (auto& slot : registered) {
     if (char* path = slot.load()) ::unlink(path);
   }
@@ -41,7 +91,13 @@ void InstallHandlers() {
   }
 }
 
-// Keeps the handler from running on this thread while a slot is freed.
+void InstallHandlersOnce() {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandlers);
+}
+
+// Keeps the handler from running on this thread while a slot is freed or
+// the line is drawn.
 class SignalsBlocked {
  public:
   SignalsBlocked() {
@@ -59,8 +115,7 @@ class SignalsBlocked {
 }  // namespace
 
 RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
-  static std::once_flag installed;
-  std::call_once(installed, InstallHandlers);
+  InstallHandlersOnce();
   std::string native = path;
   std::replace(native.begin(), native.end(), '\\', '/');
   char* copy = ::strdup(native.c_str());
@@ -78,6 +133,19 @@ RemovedOnInterrupt::~RemovedOnInterrupt() {
   if (slot_ < 0) return;
   SignalsBlocked blocked;
   std::free(registered[slot_].exchange(nullptr));
+}
+
+LineErasedOnInterrupt::LineErasedOnInterrupt() { InstallHandlersOnce(); }
+
+LineErasedOnInterrupt::~LineErasedOnInterrupt() { line_width.store(0); }
+
+void LineErasedOnInterrupt::Draw(size_t width, const std::function<void()>& write) {
+  SignalsBlocked blocked;  // the handler never waits for its own thread
+  int expected = kIdle;
+  if (!line_state.compare_exchange_strong(expected, kDrawing)) return;  // interrupted
+  write();
+  line_width.store(width);
+  line_state.store(kIdle);
 }
 
 }  // namespace kelvo

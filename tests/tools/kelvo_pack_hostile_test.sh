@@ -210,10 +210,11 @@ elif $windows; then
   skip "Ctrl+C and stale temporaries" "no console_ctrl_sender was given"
 fi
 
-## On Windows, Ctrl+C in the tool's console removes the temporaries and ends
-## the tool with the status of Windows' own Ctrl+C. The sender shares the
-## console and the process group (a new group would switch Ctrl+C off);
-## `script` gives Wine a terminal, whose console delivers the event.
+## On Windows, Ctrl+C in the tool's console removes the temporaries, erases
+## the progress line and ends the tool with the status of Windows' own
+## Ctrl+C. The sender shares the console and the process group (a new group
+## would switch Ctrl+C off); `script` gives Wine a terminal, whose console
+## delivers the event.
 if $windows && [ -n "$ctrl_sender" ]; then
   head -c $((64 << 20)) /dev/urandom >slow.bin
   commands=("pack -j 2 slow.dat slow.bin")
@@ -236,6 +237,17 @@ if $windows && [ -n "$ctrl_sender" ]; then
       test "$(tr -d '\r\n' <status.txt 2>/dev/null)" = C000013A
     check "Ctrl+C in ${command%% *}: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
   done
+  # Ctrl+C while the progress line shows erases it, as the end of the entry
+  # does: the sender waits for the line on the console's cursor row and
+  # reads that row again once the tool has ended.
+  rm -f status.txt
+  script -qec "$(printf '%q ' "$root/scripts/wine-run" "$ctrl_sender" c 'screen: left' status.txt \
+                  "$tool" pack -j 2 slow.dat slow.bin)" /dev/null </dev/null >/dev/null 2>&1
+  check "Ctrl+C during the progress line: the tool exits with STATUS_CONTROL_C_EXIT" \
+    test "$(sed -n 1p status.txt 2>/dev/null | tr -d '\r')" = C000013A
+  check "Ctrl+C during the progress line: the line is erased" \
+    test "$(wc -l <status.txt)" -eq 2 -a -z "$(sed -n 2p status.txt | tr -d '\r')"
+  check "Ctrl+C during the progress line: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
   echo "left by a killed run" >stale.dat.part1
   run pack stale.dat readme.txt >/dev/null 2>&1
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"

@@ -261,4 +261,41 @@ check "unknown command is a usage error" test $? -eq 2
 run unpack c.dat >/dev/null 2>&1
 check "missing argument is a usage error" test $? -eq 2
 
+# --- usage errors -----------------------------------------------------------------
+# Exit status 2, the problem in one line, then where the help is; an
+# argument that looks like an option is never taken for a file.
+while IFS='|' read -r args message help; do
+  run $args >out.txt 2>err.txt
+  status=$?
+  check "$args: exit status 2" test $status -eq 2
+  check "$args: says \"$message\"" \
+    test "$(tr -d '\r' <err.txt)" = "$(printf "kelvo-pack: %s\nTry 'kelvo-pack %s'." "$message" "$help")"
+  check "$args: writes nothing on stdout" test ! -s out.txt
+done <<'EOF'
+frob|unknown command 'frob'|--help
+frob --help|unknown command 'frob'|--help
+-j 2 pack c.dat numbers.txt|unknown option -j (options come after the command)|--help
+unpack c.dat|unpack: missing DIR|unpack --help
+pack|pack: missing OUTPUT|pack --help
+md5 random.bin numbers.txt|md5: unexpected argument 'numbers.txt'|md5 --help
+wrap -x numbers.txt usage.exe|wrap: unknown option -x|wrap --help
+pack -j 0 usage.dat numbers.txt|pack: -j 0: the number of threads is a whole number from 1 to 256|pack --help
+unpack -j 2 c.dat out|unpack: -j is an option of pack and wrap only|unpack --help
+list --quiet c.dat|list: --quiet is an option of pack, unpack, wrap and verify only|list --help
+wrap --strict numbers.txt usage.exe|wrap: --strict is an option of verify only|wrap --help
+verify c.dat --ca|verify: missing FILE after --ca|verify --help
+wrap a.exe b.exe c.exe d.exe|wrap: unexpected argument 'd.exe'|wrap --help
+EOF
+check "no output from the refused commands" test -z "$(ls usage.* 2>/dev/null)"
+# "--" ends the options: a file named like one can be given.
+cp numbers.txt ./-x
+run pack dash.dat -- -x >/dev/null 2>&1
+check "after --, -x is a file" test "$(run list dash.dat | tr -d '\r' | cut -f1)" = "-x"
+run md5 -- --help >out.txt 2>err.txt
+check "after --, --help is a file too" grep -q 'Cannot open file ".*--help"' err.txt
+# Without a command: the overview, on stderr.
+run >out.txt 2>err.txt
+check "no command: exit status 2" test $? -eq 2
+check "no command: the overview on stderr" grep -q '^usage: kelvo-pack COMMAND' err.txt
+
 finish

@@ -185,7 +185,7 @@ TEST(ToolOptionsTest, TakenWhereverTheyStand) {
       {{"--jobs=256", "--quiet", "out.dat"}, {"out.dat"}, 256, true},
   };
   for (Case& c : cases) {
-    ToolOptions options = TakeToolOptions(c.args);
+    ToolOptions options = TakeToolOptions("pack", c.args);
     EXPECT_EQ(c.args, c.rest);
     EXPECT_EQ(options.jobs, c.jobs);
     EXPECT_EQ(options.jobs_given, c.jobs != 0);
@@ -198,7 +198,7 @@ TEST(ToolOptionsTest, TakenWhereverTheyStand) {
                                                                             {"--jobs=-1"},
                                                                             {"-j", "2x"},
                                                                             {"--jobs="}}) {
-    EXPECT_THROW(TakeToolOptions(bad), Exception) << bad[0];
+    EXPECT_THROW(TakeToolOptions("pack", bad), Exception) << bad[0];
   }
   EXPECT_GE(JobCount(ToolOptions{}), 1);
   // The default in a 32-bit process keeps the memory of its workers well

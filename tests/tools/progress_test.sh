@@ -2,8 +2,9 @@
 # kelvo-pack's progress line: on a terminal (a pseudo-terminal made by
 # util-linux's script) pack, unpack, wrap and verify show one line that is
 # rewritten in place, with percent, MiB/s and time left, and erase it when
-# done; through a pipe or with --quiet stderr gets nothing and the results
-# are the same bytes. Also: the container does not depend on -j.
+# done or the tool is interrupted; through a pipe or with --quiet stderr
+# gets nothing and the results are the same bytes. Also: the container does
+# not depend on -j.
 # usage: progress_test.sh TOOL
 set -uo pipefail
 tool=$(realpath "$1")
@@ -55,6 +56,37 @@ on_terminal unpack-quiet.tty unpack --quiet c.dat out2
 check "unpack --quiet shows nothing" test ! -s unpack-quiet.tty
 "$tool" unpack -j 2 c.dat out3 2>/dev/null
 check "unpack refuses -j (it compresses nothing)" test $? -eq 2
+
+# Interrupted while its line shows (SIGINT, as the terminal's Ctrl+C sends
+# it): the line is erased as at a normal end, no temporary stays, and the
+# tool dies of the signal. The run is stopped first and interrupted only
+# once it is known to be inside the entry (less than half of it read), so
+# that the erasure can only be the interruption's. The tool runs as a job of
+# a shell on the terminal (`script` would stop itself with its child), with
+# SIGINT's default action, as in the foreground of an interactive shell.
+head -c $((64 << 20)) /dev/urandom >slow.bin
+interrupted=(sh -c 'env --default-signal=INT "$@" & echo $! >tool.pid; wait $!' sh
+             "$tool" pack -j 1 slow.dat slow.bin)
+script -qfec "$(printf '%q ' "${interrupted[@]}")" /dev/null </dev/null >interrupted.tty &
+terminal=$!
+until grep -saq ' left' interrupted.tty || ! kill -0 $terminal 2>/dev/null; do sleep 0.05; done
+pid=$(cat tool.pid)
+kill -STOP "$pid"
+state() { cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null; }
+until [ "$(state)" = T ] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+read_bytes=$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null)
+check "interrupted: the run is stopped inside the entry" \
+  test "$(state)" = T -a "${read_bytes:-0}" -lt $((32 << 20))
+kill -INT "$pid"
+kill -CONT "$pid"
+wait $terminal
+check "interrupted: the tool dies of SIGINT" test $? -eq 130
+check "interrupted: the last thing on the terminal erases the line" python3 -c 'import re, sys
+d = open(sys.argv[1], "rb").read()
+last = d.rfind(b" left")
+sys.exit(0 if last >= 0 and re.fullmatch(rb"\r +\r", d[last + 5:]) else 1)' interrupted.tty
+check "interrupted: no temporary stays" test -z "$(ls slow.dat* 2>/dev/null)"
+rm -f slow.bin
 
 # wrap and verify need a PE32 stub with a resource section that carries
 # the setup program's marks (setup/setup_marks.h), and an installer that is

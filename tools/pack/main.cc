@@ -136,18 +136,21 @@ int Verify(const std::string& setup, const ToolOptions& options) {
 
 int Run(const std::string& command, std::vector<std::string> args) {
   if (std::optional<int> answered = AnswerHelpOrVersion(command, args)) return *answered;
-  ToolOptions options = TakeToolOptions(args);
-  bool compresses = command == "pack" || command == "wrap";
-  if (options.jobs_given && !compresses) args.clear();  // -j where nothing is compressed
-  if (command == "pack" && args.size() >= 2) return Pack(args, options);
-  if (command == "list" && args.size() == 1) return List(args[0]);
-  if (command == "unpack" && args.size() == 2) return Unpack(args[0], args[1], options);
-  if (command == "md5" && args.size() == 1) return Md5(args[0]);
-  if (command == "wrap") {
-    if (std::optional<WrapArguments> wrap = ParseWrapArguments(args)) return Wrap(*wrap, options);
-  }
-  if (command == "verify" && args.size() == 1) return Verify(args[0], options);
-  WriteText(stderr, UsageText());
+  RequireCommand(command);
+  ToolOptions options = TakeToolOptions(command, args);  // args: the operands
+  if (command == "wrap") return Wrap(ParseWrapArguments(args, options), options);
+  RequireOperands(command, args);
+  if (command == "pack") return Pack(args, options);
+  if (command == "list") return List(args[0]);
+  if (command == "unpack") return Unpack(args[0], args[1], options);
+  if (command == "md5") return Md5(args[0]);
+  return Verify(args[0], options);  // the one command left
+}
+
+// A usage error in one line, and where to read how the command is used.
+int FailUsage(const UsageError& error) {
+  std::string help = error.Command().empty() ? "--help" : error.Command() + " --help";
+  WriteText(stderr, "kelvo-pack: " + error.Message() + "\nTry 'kelvo-pack " + help + "'.\n");
   return 2;
 }
 
@@ -161,6 +164,8 @@ int RunTool(const std::vector<std::string>& arguments) {
   std::vector<std::string> args(arguments.begin() + 1, arguments.end());
   try {
     return Run(arguments[0], args);
+  } catch (const UsageError& error) {
+    return FailUsage(error);
   } catch (const Exception& error) {
     return Fail(error.Message());
   } catch (const std::exception& error) {

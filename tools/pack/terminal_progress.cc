@@ -42,7 +42,9 @@ std::string ProgressLine(const std::string& name, int64_t done, int64_t size, do
   return line;
 }
 
-TerminalProgress::TerminalProgress(bool quiet) : enabled_(!quiet && isatty(2) != 0) {}
+TerminalProgress::TerminalProgress(bool quiet) : enabled_(!quiet && isatty(2) != 0) {
+  if (enabled_) line_.emplace();
+}
 
 void TerminalProgress::Start(const std::string& name, int64_t size) {
   Erase();
@@ -72,15 +74,19 @@ void TerminalProgress::Draw(Clock::time_point now) {
   // Spaces cover the end of a longer line drawn before.
   size_t width = line.size();
   if (width < drawn_width_) line.append(drawn_width_ - width, ' ');
-  WriteText(stderr, "\r" + line);
-  std::fflush(stderr);
+  line_->Draw(width, [&] {
+    WriteText(stderr, "\r" + line);
+    std::fflush(stderr);
+  });
   drawn_width_ = width;
 }
 
 void TerminalProgress::Erase() {
   if (drawn_width_ == 0) return;
-  WriteText(stderr, "\r" + std::string(drawn_width_, ' ') + "\r");
-  std::fflush(stderr);
+  line_->Draw(0, [&] {
+    WriteText(stderr, "\r" + std::string(drawn_width_, ' ') + "\r");
+    std::fflush(stderr);
+  });
   drawn_width_ = 0;
 }
 

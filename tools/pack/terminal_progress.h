@@ -1,14 +1,18 @@
 // The tool's progress line: one line on stderr, rewritten in place, with the
 // entry's name, percent done, speed and time left. Shown only when stderr is
 // a terminal, so scripts and logs see nothing of it; erased when the entry
-// is done, so what the command prints stays as it is.
+// is done, so what the command prints stays as it is, and when the tool is
+// interrupted (SIGINT, Ctrl+C, ...), so the shell's prompt finds a clean
+// line.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "base/interrupt_cleanup.h"
 #include "payload/container.h"
 #include "payload/container_writer.h"
 
@@ -38,6 +42,7 @@ class TerminalProgress : public UnpackProgress {
   void Erase();
 
   bool enabled_;
+  std::optional<LineErasedOnInterrupt> line_;  // while enabled_
   std::string name_;
   int64_t size_ = 0, done_ = 0;
   Clock::time_point started_, drawn_;
