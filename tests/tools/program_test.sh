@@ -12,19 +12,10 @@
 # output.
 # usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-host_tool=$(realpath "$1")
-windows_tool=$(realpath "$2")
-build=$(realpath "$3")
-stub=$build/GlintframeSetup-nopayload.exe
-installer=$build/tools/demo-installer/GlintframeInst.exe
+source "$(dirname "${BASH_SOURCE[0]}")/tool_test_inputs.sh"
 planted_dll=$build/tests/e2e/kelvo-planted-dll.dll  # records its loading
-for f in "$host_tool" "$windows_tool" "$stub" "$installer" "$planted_dll"; do
-  [ -f "$f" ] || { echo "program_test: $f is missing; build the Windows preset first" >&2; exit 1; }
-done
-for tool in openssl osslsigncode x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres; do
-  command -v $tool >/dev/null || { echo "program_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
-done
+needs_files "$planted_dll"
+needs_commands openssl osslsigncode x86_64-w64-mingw32-gcc x86_64-w64-mingw32-windres
 authenticode() { python3 "$root/tests/tools/authenticode.py" "$@"; }
 source "$root/tests/support/checks.sh" kelvo-program-test
 

@@ -6,19 +6,10 @@
 # ready state under Wine showing the MD5 of the signed file.
 # usage: sign_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-host_tool=$(realpath "$1")
-windows_tool=$(realpath "$2")
-build=$(realpath "$3")
-stub=$build/GlintframeSetup-nopayload.exe
-installer=$build/tools/demo-installer/GlintframeInst.exe
+source "$(dirname "${BASH_SOURCE[0]}")/tool_test_inputs.sh"
 probe_exe=$build/tests/e2e/kelvo-window-probe.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$installer" "$probe_exe"; do
-  [ -f "$f" ] || { echo "sign_test: $f is missing; build the Windows preset first" >&2; exit 1; }
-done
-for tool in openssl osslsigncode; do
-  command -v $tool >/dev/null || { echo "sign_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
-done
+needs_files "$probe_exe"
+needs_commands openssl osslsigncode
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-sign-test.XXXXXX")
 source "$root/tests/tools/setup_under_wine.sh"

@@ -9,18 +9,8 @@
 # changed timestamp fails, and the system's roots stand in for --ca.
 # usage: trust_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-host_tool=$(realpath "$1")
-windows_tool=$(realpath "$2")
-build=$(realpath "$3")
-stub=$build/GlintframeSetup-nopayload.exe
-installer=$build/tools/demo-installer/GlintframeInst.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$installer"; do
-  [ -f "$f" ] || { echo "trust_test: $f is missing; build the Windows preset first" >&2; exit 1; }
-done
-for tool in openssl osslsigncode python3; do
-  command -v $tool >/dev/null || { echo "trust_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tool_test_inputs.sh"
+needs_commands openssl osslsigncode python3
 source "$root/tests/support/checks.sh" kelvo-trust-test
 source "$root/tests/tools/both_tools.sh"
 source "$root/tests/tools/test_pki.sh"

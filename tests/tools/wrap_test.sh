@@ -6,20 +6,11 @@
 # on a virtual display and unpacks its installer byte for byte.
 # usage: wrap_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-host_tool=$(realpath "$1")
-windows_tool=$(realpath "$2")
-build=$(realpath "$3")
-stub=$build/GlintframeSetup-nopayload.exe
+source "$(dirname "${BASH_SOURCE[0]}")/tool_test_inputs.sh"
 windres_setup=$build/GlintframeSetup.exe  # payload put in at link time
-installer=$build/tools/demo-installer/GlintframeInst.exe
 probe_exe=$build/tests/e2e/kelvo-window-probe.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$windres_setup" "$installer" "$probe_exe"; do
-  [ -f "$f" ] || { echo "wrap_test: $f is missing; build the Windows preset first" >&2; exit 1; }
-done
-for tool in openssl osslsigncode; do
-  command -v $tool >/dev/null || { echo "wrap_test: $tool is missing; run scripts/setup-machine" >&2; exit 1; }
-done
+needs_files "$windres_setup" "$probe_exe"
+needs_commands openssl osslsigncode
 
 native() { "$host_tool" "$@"; }
 windows() { "$root/scripts/wine-run" "$windows_tool" "$@"; }

@@ -11,15 +11,7 @@
 # along to ENTRY.
 # usage: zone_mark_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-host_tool=$(realpath "$1")
-windows_tool=$(realpath "$2")
-build=$(realpath "$3")
-stub=$build/GlintframeSetup-nopayload.exe
-installer=$build/tools/demo-installer/GlintframeInst.exe
-for f in "$host_tool" "$windows_tool" "$stub" "$installer"; do
-  [ -f "$f" ] || { echo "zone_mark_test: $f is missing; build the Windows preset first" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tool_test_inputs.sh"
 source "$root/tests/support/checks.sh" kelvo-zone-mark-test
 shopt -s nullglob  # a mark that is not there counts as none
 
