@@ -54,7 +54,9 @@ class InstallerKeeper : public UnpackProgress {
   void EntryBytesDone(int64_t) override {}
   void EntryPlaced(const std::string& path, const FileIdentity& written) override {
     if (!IsInstaller(path)) return;
-    auto hold = std::make_unique<File>(File::OpenDenyWrite(path));
+    // A scanner that opened the new file for writing rides out as at
+    // every other open.
+    auto hold = std::make_unique<File>(File::OpenDenyWrite(path, [this] { return stop_.load(); }));
     // Between the unpacking's letting go of the file and this hold another
     // program could have put a file of its own under the name: hold only
     // the file that was written.
