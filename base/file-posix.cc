@@ -93,7 +93,7 @@ File File::CreateNew(const std::string& path, const std::string& shown_path, con
 }
 
 // Nobody is kept from writing here: a plain open for reading.
-File File::OpenDenyWrite(const std::string& path) {
+File File::OpenDenyWrite(const std::string& path, const StopCheck&) {
   int fd = OpenDescriptor(path, O_RDONLY);
   if (fd < 0) throw Exception(FileErrorMessage(kCannotOpenFile, path, errno));
   return File(fd, path);
@@ -175,6 +175,8 @@ bool PathExists(const std::string& path) {
   struct stat info;
   return ::lstat(NativePath(path).c_str(), &info) == 0;
 }
+
+bool NameTaken(const std::string& path) { return PathExists(path); }
 
 PathKind KindOfPath(const std::string& path) {
   struct stat info;

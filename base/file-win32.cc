@@ -8,6 +8,7 @@
 #include "base/exception.h"
 #include "base/file_holders.h"
 #include "base/handle-win32.h"
+#include "base/held_file-win32.h"
 #include "base/messages.h"
 #include "base/system.h"
 #include "base/unicode-win32.h"
@@ -32,40 +33,18 @@ constexpr DWORD kHeldFilePatienceMs = 10000;
 constexpr DWORD kFirstPauseMs = 10;
 constexpr DWORD kLongestPauseMs = 100;  // a stop request is seen this soon
 
-// Whether `error` on `path` can come from another program's open handle,
-// so that waiting may mend it. An access denial can: a file being deleted
-// while someone still has it open answers every open with it, and so does a
-// running program's image or a target open without delete sharing to a
-// rename. It cannot when the file is read-only, a directory, or missing
-// (then the folder is what refuses).
-bool MayBeHeldByOthers(DWORD error, const std::string& path) {
-  switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return true;
-    case ERROR_ACCESS_DENIED: {
-      DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES)
-        return ::GetLastError() == ERROR_ACCESS_DENIED;  // a file pending deletion
-      return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-    }
-  }
-  return false;
-}
-
 // Calls `attempt` (true on success, the reason in the last error
 // otherwise) until it succeeds, fails for a reason that waiting cannot
 // mend, the patience is used up or `stop` asks to end; then the last error
 // is that of the last attempt. Nothing waits when nobody holds the file.
 template <class Attempt>
-bool RetryWhileHeld(const std::string& path, const StopCheck& stop, Attempt attempt) {
+bool RetryWhileHeld(const std::string& path, NameUse use, const StopCheck& stop, Attempt attempt) {
   const DWORD start = ::GetTickCount();
   for (DWORD pause = kFirstPauseMs;; pause = std::min(pause * 2, kLongestPauseMs)) {
     if (attempt()) return true;
     DWORD error = ::GetLastError();
     bool give_up = ::GetTickCount() - start >= kHeldFilePatienceMs ||
-                   !MayBeHeldByOthers(error, path) || (stop && stop());
+                   !MayBeHeldByOthers(error, AskName(path), use) || (stop && stop());
     if (give_up) {
       ::SetLastError(error);
       return false;
@@ -74,21 +53,29 @@ bool RetryWhileHeld(const std::string& path, const StopCheck& stop, Attempt atte
   }
 }
 
-// The message of `pattern` for `path`, which failed with `error`. A failure
-// that gave up on another program's hold names the holders where the system
-// can; a stopped one asks nobody, so that a close ends at once.
-std::string HeldFileErrorMessage(const char* pattern, const std::string& path, DWORD error,
-                                 const StopCheck& stop) {
+// The message of `pattern` for `path`, which failed `use` with `error`: the
+// system's reason, with what is in the way when a file of that name refuses
+// `use` for good. A failure that gave up on another program's hold names
+// the holders where the system can; a stopped one asks nobody, so that a
+// close ends at once.
+std::string FailureMessage(const char* pattern, const std::string& path, DWORD error, NameUse use,
+                           const StopCheck& stop) {
   std::string message = FileErrorMessage(pattern, path, error);
-  if ((stop && stop()) || !MayBeHeldByOthers(error, path)) return message;
+  NameAnswer name = AskName(path);
+  if (error == ERROR_ACCESS_DENIED)
+    if (const char* refusal = LastingRefusal(name, use)) return message + " (" + refusal + ")";
+  if ((stop && stop()) || !MayBeHeldByOthers(error, name, use)) return message;
   return WithHolders(message, RestartManagerHolders(path));
 }
 
 // As OpenHandle, waiting out another program's hold on an existing file.
 HANDLE OpenWaitingForHolds(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                            const StopCheck& stop) {
+  NameUse use = disposition == CREATE_NEW      ? NameUse::kCreateNew
+                : disposition == CREATE_ALWAYS ? NameUse::kOverwrite
+                                               : NameUse::kRead;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  RetryWhileHeld(path, stop, [&] {
+  RetryWhileHeld(path, use, stop, [&] {
     handle = OpenHandle(path, access, share, disposition);
     return handle != INVALID_HANDLE_VALUE;
   });
@@ -165,6 +152,53 @@ const char* KindOfNonDisk(HANDLE handle) {
 
 }  // namespace
 
+NameAnswer AskName(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  return {attributes, attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS};
+}
+
+bool IsPendingDeletion(const NameAnswer& name) {
+  return name.attributes == INVALID_FILE_ATTRIBUTES &&
+         (name.error == ERROR_ACCESS_DENIED || name.error == ERROR_DELETE_PENDING);
+}
+
+// Windows refuses CREATE_ALWAYS on a hidden or a system file unless the
+// open asks for the same attributes, and every open for writing on a
+// directory.
+const char* LastingRefusal(const NameAnswer& name, NameUse use) {
+  DWORD attributes = name.attributes;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory of that name is in the way";
+  if (use != NameUse::kOverwrite) return nullptr;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) return "a hidden file of that name is in the way";
+  if (attributes & FILE_ATTRIBUTE_SYSTEM) return "a system file of that name is in the way";
+  return nullptr;
+}
+
+// An access denial can come from a hold: a name pending deletion gives it,
+// and so does a running program's image or a target open without delete
+// sharing to a rename. It cannot when the file is read-only, a directory,
+// hidden or system to an overwrite, or missing (then the folder is what
+// refuses), nor to an open for reading (no rights to read it). A new
+// temporary does not wait for a name pending deletion: the next name is
+// free now.
+bool MayBeHeldByOthers(DWORD error, const NameAnswer& name, NameUse use) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return true;
+    case ERROR_DELETE_PENDING:
+      return use == NameUse::kOverwrite || use == NameUse::kReplaceRemove;
+    case ERROR_ACCESS_DENIED:
+      if (use == NameUse::kRead) return false;
+      if (name.attributes == INVALID_FILE_ATTRIBUTES)
+        return IsPendingDeletion(name) && use != NameUse::kCreateNew;
+      return (name.attributes & FILE_ATTRIBUTE_READONLY) == 0 && !LastingRefusal(name, use);
+  }
+  return false;
+}
+
 void CloseFileDescriptor(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
 
 File File::Create(const std::string& path, const StopCheck& stop) {
@@ -172,7 +206,8 @@ File File::Create(const std::string& path, const StopCheck& stop) {
   HANDLE handle =
       OpenWaitingForHolds(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_ALWAYS, stop);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EFCreateError(HeldFileErrorMessage(kCannotCreateFile, path, ::GetLastError(), stop));
+    throw EFCreateError(
+        FailureMessage(kCannotCreateFile, path, ::GetLastError(), NameUse::kOverwrite, stop));
   return File(AsInteger(handle), path);
 }
 
@@ -192,8 +227,8 @@ File File::CreateNew(const std::string& path, const std::string& shown_path,
   return file;
 }
 
-File File::OpenDenyWrite(const std::string& path) {
-  HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+File File::OpenDenyWrite(const std::string& path, const StopCheck& stop) {
+  HANDLE handle = OpenWaitingForHolds(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, stop);
   if (handle == INVALID_HANDLE_VALUE)
     throw Exception(FileErrorMessage(kCannotOpenFile, path, ::GetLastError()));
   return File(AsInteger(handle), path);
@@ -284,6 +319,11 @@ bool PathExists(const std::string& path) {
   return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool NameTaken(const std::string& path) {
+  NameAnswer name = AskName(path);
+  return name.attributes != INVALID_FILE_ATTRIBUTES || IsPendingDeletion(name);
+}
+
 PathKind KindOfPath(const std::string& path) {
   FileHandle file = OpenForAttributes(path);
   if (!file) return PathExists(path) ? PathKind::kOther : PathKind::kMissing;
@@ -330,17 +370,19 @@ bool File::Discard() {
 }
 
 bool RemoveFile(const std::string& path) {
-  return RetryWhileHeld(path, {}, [&] { return ::DeleteFileW(Widen(path).c_str()) != 0; });
+  return RetryWhileHeld(path, NameUse::kReplaceRemove, {},
+                        [&] { return ::DeleteFileW(Widen(path).c_str()) != 0; });
 }
 
 void RenameReplacing(File& from, const std::string& to, const StopCheck& stop) {
   std::vector<unsigned char> request = RenameRequest(to);
-  bool renamed = RetryWhileHeld(to, stop, [&] {
+  bool renamed = RetryWhileHeld(to, NameUse::kReplaceRemove, stop, [&] {
     return ::SetFileInformationByHandle(AsHandle(from.handle_.Get()), FileRenameInfo,
                                         request.data(), static_cast<DWORD>(request.size())) != 0;
   });
   if (!renamed)
-    throw EWriteError(HeldFileErrorMessage(kCannotReplaceFile, to, ::GetLastError(), stop));
+    throw EWriteError(
+        FailureMessage(kCannotReplaceFile, to, ::GetLastError(), NameUse::kReplaceRemove, stop));
 }
 
 }  // namespace kelvo

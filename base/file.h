@@ -65,7 +65,9 @@ class File {
   static File CreateNew(const std::string& path, const std::string& shown_path = {},
                         const StopCheck& stop = {});
   // Read only; others may read but not write meanwhile. Raises Exception.
-  static File OpenDenyWrite(const std::string& path);
+  // On Windows a file that another program holds for a moment (open for
+  // writing, or sharing no reading) is waited for.
+  static File OpenDenyWrite(const std::string& path, const StopCheck& stop = {});
   // As OpenDenyWrite, for data whose size must be known before it is read:
   // only a regular file is accepted. A directory, a device, a pipe (which
   // has no size and may never end) or a socket raises Exception naming
@@ -129,6 +131,10 @@ bool DirectoryExists(const std::string& path);
 bool CreateOneDirectory(const std::string& path);
 // True when something (a file or a directory) has the name `path`.
 bool PathExists(const std::string& path);
+// True when no new file can have the name `path` now: something has it,
+// or (on Windows) a file deleted while another program keeps it open,
+// whose name stays taken until that program lets go.
+bool NameTaken(const std::string& path);
 // What `path` names, following links.
 enum class PathKind { kMissing, kRegularFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// Only a name that is taken moves on to the next one; a name left by a
+// Only a name that is taken (a name pending deletion too, which a scanner
+// may keep for long) moves on to the next one; a name left by a
 // writer that was killed is taken back, so such names do not pile up. A
 // name that was taken when the creation failed but is free again (its
 // writer renamed it away meanwhile) is tried again; free twice in a row,
@@ -23,7 +24,7 @@ File CreateFirstFree(const std::string& beside, const std::string& suffix, const
       return File::CreateNew(candidate, beside, stop);
     } catch (const EFCreateError&) {
       if (attempt == kTemporaryNameAttempts) throw;
-      if (!PathExists(candidate)) {
+      if (!NameTaken(candidate)) {
         if (free_after_failure) throw;
         free_after_failure = true;
         continue;

@@ -37,4 +37,17 @@ Function ExportedFunction(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
+// Programs like these run from download folders, where anyone may have
+// left a DLL: later loads, and the loads the system's DLLs make in turn,
+// search System32 only. The call is looked up at run time, as systems
+// without the update that brings it lack it; there the current directory
+// at least leaves the search path. Call it first thing at start.
+inline void RestrictDllSearchPath() {
+  using SetDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  auto set_directories = ExportedFunction<SetDirectoriesFunction>(
+      ::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (set_directories && set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  ::SetDllDirectoryW(L"");
+}
+
 }  // namespace kelvo

@@ -6,13 +6,11 @@
 #include "base/file.h"
 #include "base/messages.h"
 #include "payload/container.h"
-#include "process/image_name.h"
+#include "setup/installer_keeper-win32.h"
 #include "process/terminate.h"
 
 namespace kelvo {
 namespace {
-
-constexpr char kInstallerReplaced[] = "The file \"%s\" was replaced while it was unpacked";
 
 // An ended process is usually gone within milliseconds; one that takes
 // longer (a slow disk flushing its writes) is not waited for beyond this,
@@ -32,51 +30,6 @@ class ContainerWatch : public WriteProgress {
 };
 
 }  // namespace
-
-// Watches the unpacking and holds the installer once it has its name. The
-// hold is a handle that reads and lets others only read: the loader's own
-// open for reading and executing still works, elevated or not, while any
-// open for writing or deleting (a rename needs that too) fails.
-class InstallerKeeper : public UnpackProgress {
- public:
-  InstallerKeeper(std::string target_dir, std::string installer_path, const std::atomic<bool>& stop,
-                  std::atomic<int64_t>& consumed)
-      : target_dir_(std::move(target_dir)),
-        installer_path_(std::move(installer_path)),
-        stop_(stop),
-        consumed_(consumed) {}
-
-  void EntryStarted(const std::string& name, int64_t) override {
-    // A later entry of the same name replaces the file, so the hold on the
-    // earlier one must not stand in its way.
-    if (hold_ && IsInstaller(target_dir_ + name)) hold_.reset();
-  }
-  void EntryBytesDone(int64_t) override {}
-  void EntryPlaced(const std::string& path, const FileIdentity& written) override {
-    if (!IsInstaller(path)) return;
-    auto hold = std::make_unique<File>(File::OpenDenyWrite(path));
-    // Between the unpacking's letting go of the file and this hold another
-    // program could have put a file of its own under the name: hold only
-    // the file that was written.
-    if (!SameFile(hold->Identity(), written))
-      throw Exception(FormatText(kInstallerReplaced, {path}));
-    hold_ = std::move(hold);
-  }
-  void ContainerConsumed(int64_t bytes) override { consumed_ = bytes; }
-  bool StopRequested() override { return stop_; }
-
- private:
-  // By name, or, for other spellings of it, by the file it names.
-  bool IsInstaller(const std::string& path) const {
-    return AsciiUpper(path) == AsciiUpper(installer_path_) || IsSameFile(path, installer_path_);
-  }
-
-  std::string target_dir_;
-  std::string installer_path_;
-  const std::atomic<bool>& stop_;
-  std::atomic<int64_t>& consumed_;
-  std::unique_ptr<File> hold_;  // the unpacking's thread sets it; it goes after the join
-};
 
 Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
                        const std::string& container_path, const std::string& target_dir,

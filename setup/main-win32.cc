@@ -17,18 +17,6 @@
 namespace kelvo {
 namespace {
 
-// Programs like this one run from download folders, where anyone may have
-// left a DLL: load DLLs from System32 only. The call is looked up at run
-// time, as systems without the update that brings it lack it; there the
-// current directory at least leaves the search path.
-void RestrictDllSearchPath() {
-  using SetDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  auto set_directories = ExportedFunction<SetDirectoriesFunction>(
-      ::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  if (set_directories && set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  ::SetDllDirectoryW(L"");
-}
-
 // The process's inputs, read once.
 SetupInputs ReadInputs() {
   SetupInputs inputs;

@@ -17,6 +17,7 @@
 #include "base/file.h"
 #include "base/file_holders.h"
 #include "base/handle-win32.h"
+#include "base/held_file-win32.h"
 #include "base/messages.h"
 #include "base/replacement_file.h"
 #include "base/unicode-win32.h"
@@ -207,6 +208,134 @@ TEST(HeldFileTest, WhatWaitingCannotMendFailsAtOnce) {
   EXPECT_THROW(File::Create(dir.Path("missing\\install.dat")), EFCreateError);
   EXPECT_LT(::GetTickCount() - start, 5000u) << "a failure that waiting cannot mend was waited on";
   ::SetFileAttributesW(Widen(read_only).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A stop check that counts how often a wait asked it: asked never, the
+// operation never waited.
+struct CountingStop {
+  int asked = 0;
+  StopCheck Check() {
+    return [this] {
+      ++asked;
+      return false;
+    };
+  }
+};
+
+// A file of the name that a create may never overwrite, whoever lets go of
+// what, fails at once (no wait asks the stop check) and says what is in the
+// way; a read-only file keeps the system's text alone. (Wine overwrites a
+// hidden or system file: those are in the table below.)
+TEST(HeldFileTest, LastingRefusalsOfACreateFailAtOnceSayingWhy) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    bool directory;    // else a read-only file
+    const char* said;  // null: the system's text alone
+  } cases[] = {
+      {"directory", true, "(a directory of that name is in the way)"},
+      {"read-only file", false, nullptr},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.what);
+    const std::string path = dir.Path("install.dat");
+    if (refusal.directory) {
+      ASSERT_TRUE(::CreateDirectoryW(Widen(path).c_str(), nullptr));
+    } else {
+      WriteFileBytes(path, "earlier");
+      ASSERT_TRUE(::SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    CountingStop stop;
+    try {
+      File::Create(path, stop.Check());
+      ADD_FAILURE() << "the create succeeded";
+    } catch (const EFCreateError& error) {
+      std::string message = error.what();
+      EXPECT_EQ(message.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << message;
+      if (refusal.said) {
+        EXPECT_NE(message.find(refusal.said), std::string::npos) << message;
+      } else {
+        EXPECT_EQ(message.find("in the way"), std::string::npos) << message;
+      }
+    }
+    EXPECT_EQ(stop.asked, 0) << "a refusal that waiting cannot mend was waited on";
+    if (refusal.directory) {
+      ::RemoveDirectoryW(Widen(path).c_str());
+    } else {
+      ::SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+      EXPECT_EQ(ReadFileBytes(path), "earlier");
+      ::DeleteFileW(Widen(path).c_str());
+    }
+  }
+}
+
+// What the system answers on Windows but not under Wine, put to the
+// decision: a hidden or system file refuses an overwrite for good (but not
+// a rename over it), and a name pending deletion (deleted while a scanner
+// that lets it be deleted still has it open: every open of the name, and
+// its attributes, are access denials) is waited on by an overwrite, while a
+// new temporary counts it as taken and takes the next name.
+TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
+  const NameAnswer kPlain{FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS};
+  const NameAnswer kHidden{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS};
+  const NameAnswer kSystem{FILE_ATTRIBUTE_SYSTEM, ERROR_SUCCESS};
+  const NameAnswer kPending{INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED};
+  const NameAnswer kPendingToo{INVALID_FILE_ATTRIBUTES, ERROR_DELETE_PENDING};
+  const NameAnswer kMissing{INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND};
+  const struct {
+    const char* what;
+    DWORD error;
+    NameAnswer name;
+    NameUse use;
+    bool held;
+    const char* said;  // what is in the way; null: nothing lasting
+  } cases[] = {
+      {"overwrite of a hidden file", ERROR_ACCESS_DENIED, kHidden, NameUse::kOverwrite, false,
+       "a hidden file of that name is in the way"},
+      {"overwrite of a system file", ERROR_ACCESS_DENIED, kSystem, NameUse::kOverwrite, false,
+       "a system file of that name is in the way"},
+      {"rename over a hidden file", ERROR_ACCESS_DENIED, kHidden, NameUse::kReplaceRemove, true,
+       nullptr},
+      {"overwrite of a plain file", ERROR_ACCESS_DENIED, kPlain, NameUse::kOverwrite, true,
+       nullptr},
+      {"overwrite of a name pending deletion", ERROR_ACCESS_DENIED, kPending, NameUse::kOverwrite,
+       true, nullptr},
+      {"temporary on a name pending deletion", ERROR_ACCESS_DENIED, kPending, NameUse::kCreateNew,
+       false, nullptr},
+      {"temporary told delete pending", ERROR_DELETE_PENDING, kPendingToo, NameUse::kCreateNew,
+       false, nullptr},
+      {"overwrite in a folder that refuses it", ERROR_ACCESS_DENIED, kMissing, NameUse::kOverwrite,
+       false, nullptr},
+      {"read of a file without the rights", ERROR_ACCESS_DENIED, kPlain, NameUse::kRead, false,
+       nullptr},
+  };
+  for (const auto& decision : cases) {
+    SCOPED_TRACE(decision.what);
+    EXPECT_EQ(MayBeHeldByOthers(decision.error, decision.name, decision.use), decision.held);
+    const char* said = LastingRefusal(decision.name, decision.use);
+    EXPECT_STREQ(said ? said : "", decision.said ? decision.said : "");
+  }
+  EXPECT_TRUE(IsPendingDeletion(kPending));
+  EXPECT_TRUE(IsPendingDeletion(kPendingToo));
+  EXPECT_FALSE(IsPendingDeletion(kMissing));
+}
+
+// The setup program's hold on the new installer (read, others only read)
+// rides out another program that has it open for writing for a moment.
+TEST(HeldFileTest, AnOpenDenyingWritesWaitsOutAWriter) {
+  ScratchDir dir;
+  const std::string installer = dir.Path("GlintframeInst.exe");
+  WriteFileBytes(installer, "new");
+  FileHandle writer(::CreateFileW(Widen(installer).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  ReleaseAfterMeeting release(writer, kLongHoldMs);
+  File held = File::OpenDenyWrite(installer, release.NeverStop());
+  EXPECT_TRUE(release.Met()) << "the open never found the file held";
+  char byte[3];
+  EXPECT_TRUE(ReadExact(held, byte, 3));
+  EXPECT_EQ(std::string(byte, 3), "new");
 }
 
 }  // namespace

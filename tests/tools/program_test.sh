@@ -5,9 +5,9 @@
 # without one; verify tells the Authenticode signature (none, matching with
 # SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
 # bytes after the signature, a malformed certificate table), and the
-# Windows tool does so without loading a crypt32.dll planted beside it; wrap
-# and verify refuse a stub whose sections overlap; verify tells an installer
-# entry that the setup program could not start. Each case runs with the
+# Windows tool does so without loading a crypt32.dll or imm32.dll planted
+# beside it; wrap and verify refuse a stub whose sections overlap; verify
+# tells an installer entry that the setup program could not start. Each case runs with the
 # native tool and with the Windows tool under Wine: same exit status, same
 # output.
 # usage: program_test.sh HOST-TOOL WINDOWS-TOOL BUILD-DIR
@@ -168,15 +168,20 @@ check "... says the digest matches and who signed" test "$(head -1 native.out)" 
 check "... then lists the entries" grep -q "^GlintframeInst.exe	" native.out
 
 # crypt32, which reads the signature on Windows, is no KnownDLL: the tool
-# loads it from System32, never a copy planted beside it. Wine is told to
-# take a crypt32.dll file before its own, as Windows would.
-mkdir planted && cp "$windows_tool" planted/kelvo-pack.exe && cp "$planted_dll" planted/crypt32.dll
-WINEDLLOVERRIDES="mscoree,mshtml=;crypt32=n,b" "$root/scripts/wine-run" planted/kelvo-pack.exe \
+# loads it from System32, never a copy planted beside it. Nor are the DLLs
+# that the system's DLLs load in turn once the tool runs (Wine's user32
+# loads imm32 so) taken from beside it: the tool restricts the search to
+# System32 at its start. Wine is told to take such DLL files before its
+# own, as Windows would.
+mkdir planted && cp "$windows_tool" planted/kelvo-pack.exe
+for dll in crypt32 imm32; do cp "$planted_dll" planted/$dll.dll; done
+WINEDLLOVERRIDES="mscoree,mshtml=;crypt32,imm32=n,b" "$root/scripts/wine-run" planted/kelvo-pack.exe \
   verify signed.exe 2>&1 | tr -d '\r' >planted.out
-check "verify beside a planted crypt32.dll exits 0" test "${PIPESTATUS[0]}" -eq 0
+check "verify beside a planted crypt32.dll and imm32.dll exits 0" test "${PIPESTATUS[0]}" -eq 0
 check "... and tells the signature" test "$(head -1 planted.out)" = "$signed_line"
 # The marker takes the name the DLL was loaded by (CRYPT32.dll for an import).
-check "... without loading the planted crypt32.dll" test -z "$(ls planted | grep -i '\.loaded$')"
+check "... without loading the planted crypt32.dll" test -z "$(ls planted | grep -i '^crypt32\.dll\.loaded$')"
+check "... nor the planted imm32.dll" test -z "$(ls planted | grep -i '^imm32\.dll\.loaded$')"
 
 sign sha1 setup32.exe sha1.exe
 sign sha1 signed.exe nested.exe -nest
