@@ -18,11 +18,6 @@ using RegisterResourcesFunction = DWORD(WINAPI*)(DWORD session, UINT file_count,
 using GetListFunction = DWORD(WINAPI*)(DWORD session, UINT* needed, UINT* count,
                                        RM_PROCESS_INFO infos[], DWORD* reboot_reasons);
 
-// A fixed-size field's text, up to its first NUL.
-std::string FieldText(const WCHAR* field, size_t capacity) {
-  return Narrow(field, static_cast<int>(::wcsnlen(field, capacity)));
-}
-
 // At most this many holders are named; a file that more hold (a rare
 // thing) keeps today's text.
 constexpr UINT kMostHolders = 8;
@@ -55,9 +50,11 @@ std::string RestartManagerHolders(const std::string& path) {
   end_session(session);
   std::string list;
   for (UINT i = 0; listed && i < count && i < kMostHolders; ++i) {
-    AddHolder(list, FieldText(infos[i].strAppName, CCH_RM_MAX_APP_NAME + 1),
-              FieldText(infos[i].strServiceShortName, CCH_RM_MAX_SVC_NAME + 1),
-              infos[i].Process.dwProcessId);
+    RM_PROCESS_INFO& info = infos[i];
+    // Each name ends within its field, whatever the list holds.
+    info.strAppName[CCH_RM_MAX_APP_NAME] = info.strServiceShortName[CCH_RM_MAX_SVC_NAME] = 0;
+    AddHolder(list, Narrow(info.strAppName), Narrow(info.strServiceShortName),
+              info.Process.dwProcessId);
   }
   return list;
 }

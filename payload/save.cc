@@ -14,11 +14,17 @@ namespace {
 // than pieces of megabytes.
 constexpr size_t kPieceSize = 256 << 10;
 
+// The stop request of a write that `progress` follows, made once for both
+// kinds of payload.
+StopCheck StopRequestOf(WriteProgress& progress) {
+  return [&progress] { return progress.StopRequested(); };
+}
+
 // Writes `size` bytes in pieces that `read_piece(offset, count)` delivers.
 template <class ReadPiece>
 void WriteInPieces(size_t size, ReadPiece read_piece, const std::string& container_path,
                    WriteProgress& progress) {
-  File file = File::Create(container_path, [&progress] { return progress.StopRequested(); });
+  File file = File::Create(container_path, StopRequestOf(progress));
   for (size_t done = 0; done < size;) {
     if (progress.StopRequested()) {
       file.Discard();

@@ -41,31 +41,40 @@ Extraction::Extraction(const PayloadView& payload, const std::string& program_pa
       written_message_(written_message),
       unpacked_message_(unpacked_message),
       keeper_(std::make_unique<InstallerKeeper>(target_dir, installer_path, stop_, consumed_)) {
-  container_job_ = std::make_unique<BackgroundJob<bool>>(
-      [this, container_path] {
+  container_job_ = StartJob(&Extraction::WriteContainer, container_path, notify, written_message);
+  unpack_job_ = StartJob(&Extraction::Unpack, target_dir, notify, unpacked_message);
+}
+
+// One lambda for both jobs: the stub carries the name of each std::function
+// target's type.
+std::unique_ptr<BackgroundJob<bool>> Extraction::StartJob(
+    void (Extraction::*work)(const std::string&), std::string argument, HWND notify, UINT message) {
+  return std::make_unique<BackgroundJob<bool>>(
+      [this, work, argument] {
         AwaitEndingCopies();
-        ContainerWatch watch(stop_, written_);
-        if (payload_in_file_.offset >= 0) {
-          WritePayloadContainer(payload_in_file_, container_path, watch);
-        } else {
-          WritePayloadContainer(payload_, container_path, watch);
-        }
-        container_whole_ = true;
+        (this->*work)(argument);
         return true;
       },
-      notify, written_message);
-  unpack_job_ = std::make_unique<BackgroundJob<bool>>(
-      [this, target_dir] {
-        AwaitEndingCopies();
-        if (payload_in_file_.offset >= 0) {
-          UnpackContainer(payload_in_file_, target_dir, keeper_.get());
-        } else {
-          UnpackContainer(payload_, target_dir, keeper_.get());
-        }
-        unpacked_whole_ = true;
-        return true;
-      },
-      notify, unpacked_message);
+      notify, message);
+}
+
+void Extraction::WriteContainer(const std::string& container_path) {
+  ContainerWatch watch(stop_, written_);
+  if (payload_in_file_.offset >= 0) {
+    WritePayloadContainer(payload_in_file_, container_path, watch);
+  } else {
+    WritePayloadContainer(payload_, container_path, watch);
+  }
+  container_whole_ = true;
+}
+
+void Extraction::Unpack(const std::string& target_dir) {
+  if (payload_in_file_.offset >= 0) {
+    UnpackContainer(payload_in_file_, target_dir, keeper_.get());
+  } else {
+    UnpackContainer(payload_, target_dir, keeper_.get());
+  }
+  unpacked_whole_ = true;
 }
 
 void Extraction::AwaitEndingCopies() const {

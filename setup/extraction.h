@@ -65,6 +65,13 @@ class Extraction {
  private:
   // Waits until the ended copies are gone, or stops.
   void AwaitEndingCopies() const;
+  // The two jobs' work, each on its own thread.
+  void WriteContainer(const std::string& container_path);
+  void Unpack(const std::string& target_dir);
+  // Runs `work` with `argument` on a thread of its own, posting `message`
+  // to `notify` when it ends.
+  std::unique_ptr<BackgroundJob<bool>> StartJob(void (Extraction::*work)(const std::string&),
+                                                std::string argument, HWND notify, UINT message);
 
   PayloadView payload_;
   PayloadInFile payload_in_file_;
