@@ -64,7 +64,7 @@ std::string FailureMessage(const char* pattern, const std::string& path, DWORD e
   NameAnswer name = AskName(path);
   if (error == ERROR_ACCESS_DENIED)
     if (const char* refusal = LastingRefusal(name, use)) return message + " (" + refusal + ")";
-  if ((stop && stop()) || !MayBeHeldByOthers(error, name, use)) return message;
+  if (!MayBeHeldByOthers(error, name, use) || (stop && stop())) return message;
   return WithHolders(message, RestartManagerHolders(path));
 }
 
