@@ -108,6 +108,7 @@ void PeImage::ReadSectionTable() {
 
 void PeImage::CheckSectionLayout() const {
   CheckSectionAlignment();
+  CheckSectionData();  // before the order: a low alignment leaves gaps in a page-aligned layout
   CheckNoSectionsOverlap();
   CheckSectionOrder();
   CheckSizeOfImage();
@@ -153,10 +154,35 @@ void PeImage::CheckSectionOrder() const {
                        " ends: sections must follow each other without a gap");
 }
 
+// The sections follow each other (CheckSectionOrder), so the last ends the
+// image; the loader takes no SizeOfImage beyond it either.
 void PeImage::CheckSizeOfImage() const {
   for (size_t i = 0; i < sections_.size(); ++i)
     if (MappedEnd(sections_[i]) > image_size_)
       throw Unloadable(Describe(i) + " ends past SizeOfImage (" + Hex(image_size_) + ")");
+  uint64_t end = sections_.empty() ? HeadersEnd() : MappedEnd(sections_.back());
+  if (image_size_ != end)
+    throw Unloadable("SizeOfImage (" + Hex(image_size_) + ") is not where the last section ends (" +
+                     Hex(end) + ")");
+}
+
+// A section's data never lies inside the headers; an image aligned below
+// the page size is mapped as it lies in the file, so there each section's
+// data must be at its address.
+void PeImage::CheckSectionData() const {
+  constexpr uint32_t kPageSize = 0x1000;
+  uint64_t headers_end = AlignUp(headers_.size(), file_alignment_);
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const PeSection& section = sections_[i];
+    if (section.raw_size == 0) continue;
+    if (section.raw_offset < headers_end)
+      throw Unloadable(Describe(i) + " has its data at file offset " + Hex(section.raw_offset) +
+                       ", inside the headers (0x0 to " + Hex(headers_end) + ")");
+    if (section_alignment_ < kPageSize && section.raw_offset != section.virtual_address)
+      throw Unloadable(Describe(i) + " has its data at file offset " + Hex(section.raw_offset) +
+                       ": with a section alignment below the page size (" +
+                       Hex(section_alignment_) + "), each section's data must be at its address");
+  }
 }
 
 std::string PeImage::Describe(size_t index) const {

@@ -102,12 +102,15 @@ class PeImage {
   // The loader maps the headers and then every section at its address:
   // each starts on a multiple of SectionAlignment, right where the one
   // before it in the table ends (ascending, no overlap, no gap, none inside
-  // the headers), and all end within SizeOfImage.
+  // the headers), and SizeOfImage is where the last ends. In the file, each
+  // section's data lies after the headers, and at its address when the
+  // section alignment is below the page size.
   void CheckSectionLayout() const;
   void CheckSectionAlignment() const;
   void CheckNoSectionsOverlap() const;
   void CheckSectionOrder() const;
   void CheckSizeOfImage() const;
+  void CheckSectionData() const;
   // The address range the loader gives section `index`, for messages.
   std::string Describe(size_t index) const;
   uint64_t MappedEnd(const PeSection& section) const;

@@ -222,6 +222,16 @@ TEST(PeImageTest, RefusesSectionTablesWindowsWouldNotLoad) {
        "alignment (0x1000)"},
       {"SizeOfImage too small", [](std::string& b) { SetSizeOfImage(b, 0x5fff); },
        "section \".reloc\" (0x5000 to 0x6000) ends past SizeOfImage (0x5fff)"},
+      {"SizeOfImage past the last section", [](std::string& b) { SetSizeOfImage(b, 0x7000); },
+       "SizeOfImage (0x7000) is not where the last section ends (0x6000)"},
+      {"a section's data inside the headers",
+       [](std::string& b) { SetU32At(b, SectionHeader(0) + 20, 0x200); },
+       "section \".text\" (0x1000 to 0x2000) has its data at file offset 0x200, inside the "
+       "headers (0x0 to 0x400)"},
+      {"aligned below the page with data away from its address",
+       [](std::string& b) { SetU32At(b, kFixtureOptionalHeader + 32, 0x200); },
+       "section \".text\" (0x1000 to 0x1400) has its data at file offset 0x400: with a section "
+       "alignment below the page size (0x200), each section's data must be at its address"},
   };
   for (const BadTable& bad : cases) {
     SCOPED_TRACE(bad.label);
