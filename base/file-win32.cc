@@ -7,6 +7,7 @@
 
 #include "base/exception.h"
 #include "base/file_holders.h"
+#include "base/file_identity-win32.h"
 #include "base/handle-win32.h"
 #include "base/held_file-win32.h"
 #include "base/messages.h"
@@ -44,7 +45,7 @@ bool RetryWhileHeld(const std::string& path, NameUse use, const StopCheck& stop,
     if (attempt()) return true;
     DWORD error = ::GetLastError();
     bool give_up = ::GetTickCount() - start >= kHeldFilePatienceMs ||
-                   !MayBeHeldByOthers(error, AskName(path), use) || (stop && stop());
+                   !MayBeHeldByOthers(error, AskName(path, use), use) || (stop && stop());
     if (give_up) {
       ::SetLastError(error);
       return false;
@@ -61,7 +62,7 @@ bool RetryWhileHeld(const std::string& path, NameUse use, const StopCheck& stop,
 std::string FailureMessage(const char* pattern, const std::string& path, DWORD error, NameUse use,
                            const StopCheck& stop) {
   std::string message = FileErrorMessage(pattern, path, error);
-  NameAnswer name = AskName(path);
+  NameAnswer name = AskName(path, use);
   if (error == ERROR_ACCESS_DENIED)
     if (const char* refusal = LastingRefusal(name, use)) return message + " (" + refusal + ")";
   if (!MayBeHeldByOthers(error, name, use) || (stop && stop())) return message;
@@ -92,14 +93,21 @@ std::wstring KernelPath(const std::string& path) {
   return L"\\??\\" + full;
 }
 
+// FileRenameInfoEx and its flags, which the headers for Windows 7 do not
+// name.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+
 // The rename request for `to`, in the variable-length layout the system
-// reads.
-std::vector<unsigned char> RenameRequest(const std::string& to) {
+// reads. `flags` takes the place of ReplaceIfExists, whose byte its lowest
+// one is: a request with kReplaceIfExists alone serves FileRenameInfo too.
+std::vector<unsigned char> RenameRequest(const std::string& to, DWORD flags) {
   std::wstring name = KernelPath(to);
   size_t name_bytes = name.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
+  std::copy_n(reinterpret_cast<const unsigned char*>(&flags), sizeof flags, buffer.data());
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::copy(name.begin(), name.end(), info->FileName);
@@ -128,13 +136,17 @@ std::string FinalPath(HANDLE handle) {
   return Narrow(path);
 }
 
-// The identity of the open file `handle`; none when the system cannot tell.
-std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+// FileIdInfo, which the headers for Windows 7 do not name.
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+// The identity of the open file `handle`, opened by the name `opened_name`.
+FileIdentity IdentityOfHandle(HANDLE handle, const std::string& opened_name) {
+  FileIdAnswer id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return IdentityFromIndex(info.dwVolumeSerialNumber,
-                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                           [handle] { return FinalPath(handle); });
+  bool has_id = ::GetFileInformationByHandleEx(handle, kFileIdInfo, &id, sizeof id);
+  bool has_index = !has_id && ::GetFileInformationByHandle(handle, &info);
+  return IdentityFromAnswers(has_id ? &id : nullptr, has_index ? &info : nullptr, FinalPath, handle,
+                             opened_name);
 }
 
 // `path` opened for its attributes only, shared with everyone: a file or a
@@ -145,6 +157,23 @@ FileHandle OpenForAttributes(const std::string& path) {
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// Whether this user lacks the rights that `use` needs on the existing
+// file `name`: an open that asks for them and lets others do anything is
+// refused, which no other program's open can cause. (A read-only file
+// refuses for its attribute; a running program refuses writing as a
+// sharing violation.)
+bool RightsRefused(const std::wstring& name, DWORD attributes, NameUse use) {
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+  DWORD rights = use == NameUse::kOverwrite       ? GENERIC_WRITE | DELETE
+                 : use == NameUse::kReplaceRemove ? DELETE
+                                                  : 0;
+  if (rights == 0) return false;
+  FileHandle probe(::CreateFileW(name.c_str(), rights,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe && ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 // What a handle that is not a file on a disk is, in words.
 const char* KindOfNonDisk(HANDLE handle) {
   return ::GetFileType(handle) == FILE_TYPE_PIPE ? "a pipe" : "a device";
@@ -152,9 +181,44 @@ const char* KindOfNonDisk(HANDLE handle) {
 
 }  // namespace
 
-NameAnswer AskName(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
-  return {attributes, attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS};
+FileIdentity IdentityFromAnswers(const FileIdAnswer* id, const BY_HANDLE_FILE_INFORMATION* info,
+                                 std::string (*final_path)(HANDLE), HANDLE handle,
+                                 const std::string& opened_name) {
+  FileIdentity identity;
+  if (id) {
+    identity.volume = id->volume;
+    std::copy_n(id->id, 8, reinterpret_cast<BYTE*>(&identity.index));
+    std::copy_n(id->id + 8, 8, reinterpret_cast<BYTE*>(&identity.index_high));
+  } else if (info) {
+    identity.volume = info->dwVolumeSerialNumber;
+    identity.index = (static_cast<uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow;
+  }
+  if ((identity.index | identity.index_high) == 0) {
+    identity.final_path = final_path(handle);
+    if (identity.final_path.empty()) identity.final_path = FullPathName(opened_name);
+  }
+  return identity;
+}
+
+bool RenameOnce(HANDLE from, const std::string& to, SetFileInformation set) {
+  std::vector<unsigned char> request = RenameRequest(to, kReplaceIfExists | kPosixSemantics);
+  auto size = static_cast<DWORD>(request.size());
+  if (set(from, kFileRenameInfoEx, request.data(), size)) return true;
+  DWORD error = ::GetLastError();
+  // An earlier system, or a file system without POSIX semantics, refuses
+  // the request as such; any other refusal is the rename's own.
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_INVALID_FUNCTION)
+    return false;
+  request[0] = kReplaceIfExists;
+  return set(from, FileRenameInfo, request.data(), size) != 0;
+}
+
+NameAnswer AskName(const std::string& path, NameUse use) {
+  std::wstring name = Widen(path);
+  DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {attributes, ::GetLastError()};
+  return {attributes, ERROR_SUCCESS, RightsRefused(name, attributes, use)};
 }
 
 bool IsPendingDeletion(const NameAnswer& name) {
@@ -169,9 +233,11 @@ const char* LastingRefusal(const NameAnswer& name, NameUse use) {
   DWORD attributes = name.attributes;
   if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory of that name is in the way";
-  if (use != NameUse::kOverwrite) return nullptr;
-  if (attributes & FILE_ATTRIBUTE_HIDDEN) return "a hidden file of that name is in the way";
-  if (attributes & FILE_ATTRIBUTE_SYSTEM) return "a system file of that name is in the way";
+  if (use == NameUse::kOverwrite && (attributes & FILE_ATTRIBUTE_HIDDEN))
+    return "a hidden file of that name is in the way";
+  if (use == NameUse::kOverwrite && (attributes & FILE_ATTRIBUTE_SYSTEM))
+    return "a system file of that name is in the way";
+  if (name.rights_refused) return "this user may not change the file of that name";
   return nullptr;
 }
 
@@ -286,20 +352,18 @@ int64_t File::Size() {
   return size.QuadPart;
 }
 
-FileIdentity File::Identity() {
-  std::optional<FileIdentity> identity = IdentityOfHandle(AsHandle(handle_.Get()));
-  if (!identity) throw Exception(FileErrorMessage(kCannotOpenFile, path_, ::GetLastError()));
-  return *identity;
-}
+FileIdentity File::Identity() { return IdentityOfHandle(AsHandle(handle_.Get()), path_); }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
   FileHandle file = OpenForAttributes(path);
   if (!file) return std::nullopt;
-  return IdentityOfHandle(file.Get());
+  return IdentityOfHandle(file.Get(), path);
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  if (a.index != 0 && b.index != 0) return a.volume == b.volume && a.index == b.index;
+  auto numbered = [](const FileIdentity& file) { return (file.index | file.index_high) != 0; };
+  if (numbered(a) && numbered(b))
+    return a.volume == b.volume && a.index == b.index && a.index_high == b.index_high;
   // A volume without file indexes: the paths, compared as Windows compares names.
   if (a.final_path.empty() || b.final_path.empty()) return false;
   std::wstring first = Widen(a.final_path), second = Widen(b.final_path);
@@ -320,7 +384,7 @@ bool PathExists(const std::string& path) {
 }
 
 bool NameTaken(const std::string& path) {
-  NameAnswer name = AskName(path);
+  NameAnswer name = AskName(path, NameUse::kCreateNew);
   return name.attributes != INVALID_FILE_ATTRIBUTES || IsPendingDeletion(name);
 }
 
@@ -375,10 +439,8 @@ bool RemoveFile(const std::string& path) {
 }
 
 void RenameReplacing(File& from, const std::string& to, const StopCheck& stop) {
-  std::vector<unsigned char> request = RenameRequest(to);
   bool renamed = RetryWhileHeld(to, NameUse::kReplaceRemove, stop, [&] {
-    return ::SetFileInformationByHandle(AsHandle(from.handle_.Get()), FileRenameInfo,
-                                        request.data(), static_cast<DWORD>(request.size())) != 0;
+    return RenameOnce(AsHandle(from.handle_.Get()), to, ::SetFileInformationByHandle);
   });
   if (!renamed)
     throw EWriteError(

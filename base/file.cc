@@ -15,16 +15,6 @@ void File::WriteAll(const void* data, size_t count) {
   throw EWriteError(FileErrorMessage(kCannotWriteFile, shown_path_, code));
 }
 
-std::optional<FileIdentity> IdentityFromIndex(uint64_t volume, uint64_t index,
-                                              const std::function<std::string()>& final_path) {
-  FileIdentity identity{volume, index, {}};
-  if (index == 0) {
-    identity.final_path = final_path();
-    if (identity.final_path.empty()) return std::nullopt;
-  }
-  return identity;
-}
-
 bool IsSameFile(const std::string& a, const std::string& b) {
   std::optional<FileIdentity> first = IdentityOfPath(a);
   std::optional<FileIdentity> second = first ? IdentityOfPath(b) : std::nullopt;

@@ -28,20 +28,17 @@ void CloseFileDescriptor(intptr_t handle);
 using FileDescriptor = UniqueHandle<intptr_t, CloseFileDescriptor, -1>;
 
 // What tells one file from every other while it exists: its volume and its
-// index on it (on POSIX, device and inode). Some volumes keep no indexes:
-// network redirectors and virtual machines' shared folders report index 0
-// for every file. There the file's full final path (Windows) tells it apart.
+// index on it (on POSIX, device and inode). ReFS numbers its files in 128
+// bits, so two of its files can share the lower 64. Some volumes keep no
+// indexes: network redirectors and virtual machines' shared folders report
+// index 0 for every file. There the file's full final path (Windows) tells
+// it apart.
 struct FileIdentity {
   uint64_t volume = 0;
-  uint64_t index = 0;      // 0: the volume does not tell
-  std::string final_path;  // taken only where the index is 0
+  uint64_t index = 0;       // 0, with index_high 0: the volume does not tell
+  std::string final_path;   // taken only where the index is 0
+  uint64_t index_high = 0;  // the upper half of a 128-bit index
 };
-
-// The identity of a file numbered `index` on `volume`. Where the index is
-// 0 the file's full final path tells it apart: `final_path` is asked for it
-// then only. None when that path cannot be had.
-std::optional<FileIdentity> IdentityFromIndex(uint64_t volume, uint64_t index,
-                                              const std::function<std::string()>& final_path);
 
 // True when `a` and `b` are one file: same volume and index, or, where an
 // index is 0, the same final path, compared as the system compares names
@@ -93,7 +90,8 @@ class File {
   int64_t Seek(int64_t distance, SeekOrigin origin);
   // The file's size in bytes, or -1 on a failure.
   int64_t Size();
-  // The open file's identity; raises Exception on a failure.
+  // The open file's identity; where the system tells too little, the
+  // full name it was opened by stands for its path.
   FileIdentity Identity();
   void Close() { handle_.Reset(); }
   // Deletes the file while it is still open (on Windows through its handle,

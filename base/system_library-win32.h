@@ -4,17 +4,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
+
 namespace kelvo {
 
 // A DLL by its full path in System32; null when it cannot be loaded.
 inline HMODULE LoadLibraryFromSystemFolder(const wchar_t* name) {
   wchar_t path[MAX_PATH + 1];
   UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
-  size_t name_length = ::lstrlenW(name);
+  size_t name_length = std::wcslen(name);
   if (length == 0 || length + 1 + name_length > MAX_PATH) return nullptr;
   path[length] = L'\\';
-  ::lstrcpyW(path + length + 1, name);
-  return ::LoadLibraryW(path);
+  std::copy_n(name, name_length + 1, path + length + 1);
+  return ::LoadLibraryExW(path, nullptr, 0);
 }
 
 // A DLL from System32 only, never a copy beside the program; null when it

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "base/file.h"
+#include "base/file_holders.h"
 #include "base/handle-win32.h"
+#include "base/path.h"
 #include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "process/image_name.h"
@@ -26,7 +29,7 @@ struct Toolhelp {
 
 Toolhelp BindToolhelp() {
   Toolhelp toolhelp;
-  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
   if (!kernel) return toolhelp;
   toolhelp.create_snapshot =
       ExportedFunction<CreateSnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
@@ -54,17 +57,40 @@ bool Step(WalkFunction walk, const SnapshotHandle& snapshot, PROCESSENTRY32W& en
   return walk && walk(snapshot.Get(), &entry);
 }
 
+// Keeps a process that could not be ended in `unended`, where it may be
+// waited on and its file asked for (both allowed on an elevated process).
+void KeepUnended(DWORD process_id, std::vector<KernelHandle>* unended) {
+  if (!unended) return;
+  KernelHandle process(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  if (process) unended->push_back(std::move(process));
+}
+
 // TerminateProcess's answer, or 0 when the process cannot be opened. The
 // handle of a process whose end was accepted goes to `ending`, when it may
-// be waited on.
-int TerminateById(DWORD process_id, std::vector<KernelHandle>* ending) {
+// be waited on; a process that could not be ended goes to `unended`.
+int TerminateById(DWORD process_id, std::vector<KernelHandle>* ending,
+                  std::vector<KernelHandle>* unended) {
   KernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
   bool awaitable = static_cast<bool>(process);
   if (!process) process.Reset(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
-  if (!process) return 0;
-  int result = ::TerminateProcess(process.Get(), 0);
+  int result = process ? ::TerminateProcess(process.Get(), 0) : 0;
+  if (!result) KeepUnended(process_id, unended);
   if (result && awaitable && ending) ending->push_back(std::move(process));
   return result;
+}
+
+// The full path of the file `process` runs from; empty when not told.
+// Looked up at run time as the Toolhelp functions are: each import costs
+// the stub more than the lookup.
+std::string ImagePath(HANDLE process) {
+  using QueryImageNameFunction = BOOL(WINAPI*)(HANDLE, DWORD, wchar_t*, DWORD*);
+  auto query_image_name = ExportedFunction<QueryImageNameFunction>(
+      ::GetModuleHandleW(L"kernel32.dll"), "QueryFullProcessImageNameW");
+  wchar_t path[MAX_PATH * 4];
+  DWORD size = static_cast<DWORD>(std::size(path));
+  if (!query_image_name || !query_image_name(process, 0, path, &size)) return {};
+  return Narrow(std::wstring(path, size));
 }
 
 // A stop request is seen this soon while processes are awaited.
@@ -72,7 +98,8 @@ constexpr DWORD kExitPollMs = 50;
 
 }  // namespace
 
-int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHandle>* ending) {
+int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHandle>* ending,
+                             std::vector<KernelHandle>* unended) {
   int result = 0;
   try {
     const Toolhelp& toolhelp = BoundToolhelp();
@@ -87,7 +114,7 @@ int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHa
       if (entry.th32ProcessID == own_id) continue;
       std::string exe_name = Narrow(TextBeforeNul(entry.szExeFile, MAX_PATH));
       if (ImageNameMatches(exe_name, image_name))
-        result = TerminateById(entry.th32ProcessID, ending);
+        result = TerminateById(entry.th32ProcessID, ending, unended);
     }
   } catch (...) {
     // Ending other programs is a courtesy; no failure of it may stop the setup.
@@ -108,6 +135,18 @@ bool AwaitExit(const std::vector<KernelHandle>& processes, unsigned long timeout
     }
   }
   return true;
+}
+
+std::string HoldersRunningFrom(const std::vector<KernelHandle>& processes,
+                               const std::string& path) {
+  std::string holders;
+  for (const KernelHandle& process : processes) {
+    if (::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
+    std::string image = ImagePath(process.Get());
+    if (!image.empty() && IsSameFile(image, path))
+      AddHolder(holders, ExtractFileName(image), {}, ::GetProcessId(process.Get()));
+  }
+  return holders;
 }
 
 }  // namespace kelvo

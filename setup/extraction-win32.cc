@@ -4,6 +4,7 @@
 
 #include "base/exception.h"
 #include "base/file.h"
+#include "base/file_holders.h"
 #include "base/messages.h"
 #include "payload/container.h"
 #include "setup/installer_keeper-win32.h"
@@ -33,11 +34,12 @@ class ContainerWatch : public WriteProgress {
 
 Extraction::Extraction(const PayloadView& payload, const std::string& program_path,
                        const std::string& container_path, const std::string& target_dir,
-                       const std::string& installer_path, std::vector<KernelHandle> ending_copies,
-                       HWND notify, UINT written_message, UINT unpacked_message)
+                       const std::string& installer_path, RunningCopies copies, HWND notify,
+                       UINT written_message, UINT unpacked_message)
     : payload_(payload),
       payload_in_file_(PayloadFileRange(payload, program_path)),
-      ending_copies_(std::move(ending_copies)),
+      installer_path_(installer_path),
+      copies_(std::move(copies)),
       written_message_(written_message),
       unpacked_message_(unpacked_message),
       keeper_(std::make_unique<InstallerKeeper>(target_dir, installer_path, stop_, consumed_)) {
@@ -59,6 +61,7 @@ std::unique_ptr<BackgroundJob<bool>> Extraction::StartJob(
 }
 
 void Extraction::WriteContainer(const std::string& container_path) {
+  RefuseFileOfUnendedCopies(container_path);
   ContainerWatch watch(stop_, written_);
   if (payload_in_file_.offset >= 0) {
     WritePayloadContainer(payload_in_file_, container_path, watch);
@@ -69,6 +72,7 @@ void Extraction::WriteContainer(const std::string& container_path) {
 }
 
 void Extraction::Unpack(const std::string& target_dir) {
+  RefuseFileOfUnendedCopies(installer_path_);
   if (payload_in_file_.offset >= 0) {
     UnpackContainer(payload_in_file_, target_dir, keeper_.get());
   } else {
@@ -78,7 +82,14 @@ void Extraction::Unpack(const std::string& target_dir) {
 }
 
 void Extraction::AwaitEndingCopies() const {
-  AwaitExit(ending_copies_, kEndingCopiesPatienceMs, [this] { return stop_.load(); });
+  AwaitExit(copies_.ending, kEndingCopiesPatienceMs, [this] { return stop_.load(); });
+}
+
+void Extraction::RefuseFileOfUnendedCopies(const std::string& path) const {
+  std::string holders = HoldersRunningFrom(copies_.unended, path);
+  if (!holders.empty())
+    throw EWriteError(
+        WithHolders(FileErrorMessage(kCannotReplaceFile, path, ERROR_ACCESS_DENIED), holders));
 }
 
 Extraction::~Extraction() {

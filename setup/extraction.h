@@ -21,6 +21,7 @@
 
 #include "base/handle-win32.h"
 #include "payload/payload.h"
+#include "process/terminate.h"
 #include "ui/background_job.h"
 
 namespace kelvo {
@@ -32,14 +33,15 @@ class Extraction {
   // Starts both jobs: the container `payload` of the program `program_path`
   // goes to `container_path`, its entries into `target_dir` (ending in '\'),
   // and `installer_path` is held once unpacked. Both jobs first wait a
-  // few seconds for the processes `ending_copies` (running copies of the
-  // files they write, asked to end) to be gone. Each job posts its message
-  // to `notify` when it has ended. Raises Exception when no thread can be
-  // started.
+  // few seconds for the running copies of the files they write that were
+  // asked to end (`copies.ending`) to be gone, and fail at once when one
+  // that could not be ended (`copies.unended`) runs from the file they
+  // write. Each job posts its message to `notify` when it has ended. Raises
+  // Exception when no thread can be started.
   Extraction(const PayloadView& payload, const std::string& program_path,
              const std::string& container_path, const std::string& target_dir,
-             const std::string& installer_path, std::vector<KernelHandle> ending_copies,
-             HWND notify, UINT written_message, UINT unpacked_message);
+             const std::string& installer_path, RunningCopies copies, HWND notify,
+             UINT written_message, UINT unpacked_message);
   // Stops the jobs and waits for them; the installer is let go.
   ~Extraction();
   Extraction(const Extraction&) = delete;
@@ -65,6 +67,10 @@ class Extraction {
  private:
   // Waits until the ended copies are gone, or stops.
   void AwaitEndingCopies() const;
+  // Raises EWriteError naming the copies that could not be ended and
+  // still run from `path`: that file cannot be replaced while they run,
+  // and no wait would mend it.
+  void RefuseFileOfUnendedCopies(const std::string& path) const;
   // The two jobs' work, each on its own thread.
   void WriteContainer(const std::string& container_path);
   void Unpack(const std::string& target_dir);
@@ -75,7 +81,8 @@ class Extraction {
 
   PayloadView payload_;
   PayloadInFile payload_in_file_;
-  std::vector<KernelHandle> ending_copies_;
+  std::string installer_path_;
+  RunningCopies copies_;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> written_{0};   // container bytes in install.dat
   std::atomic<int64_t> consumed_{0};  // container bytes unpacked

@@ -172,23 +172,23 @@ void SetupWindow::OnResize(int client_width, int client_height) {
 
 void SetupWindow::OnCreate() {
   status_label_->SetText(kExtractingText);
-  std::vector<KernelHandle> ending_copies;
-  TerminateProcessesByName(product_.installer_file_name, &ending_copies);
-  TerminateProcessesByName(product_.container_file_name, &ending_copies);
-  StartExtraction(std::move(ending_copies));
+  RunningCopies copies;
+  TerminateProcessesByName(product_.installer_file_name, &copies.ending, &copies.unended);
+  TerminateProcessesByName(product_.container_file_name, &copies.ending, &copies.unended);
+  StartExtraction(std::move(copies));
   progress_timer_->Start();
   StartFingerprint();
 }
 
 // Never raises: an error stands in for the extraction and is shown when
 // the bar's ticks are done, as one of the work would be.
-void SetupWindow::StartExtraction(std::vector<KernelHandle> ending_copies) {
+void SetupWindow::StartExtraction(RunningCopies copies) {
   try {
     PayloadView payload = LocatePayload();
     extraction_ = std::make_unique<Extraction>(
         payload, inputs_.executable_path, inputs_.target_dir + product_.container_file_name,
-        inputs_.target_dir, inputs_.target_dir + product_.installer_file_name,
-        std::move(ending_copies), Handle(), kContainerWrittenMessage, kUnpackedMessage);
+        inputs_.target_dir, inputs_.target_dir + product_.installer_file_name, std::move(copies),
+        Handle(), kContainerWrittenMessage, kUnpackedMessage);
   } catch (...) {
     extraction_start_error_ = std::current_exception();
   }

@@ -70,7 +70,7 @@ class SetupWindow : public Form {
   void OnExtractionJobEnded(UINT message);
 
   // The steps of the sequence.
-  void StartExtraction(std::vector<KernelHandle> ending_copies);
+  void StartExtraction(RunningCopies copies);
   void StartFingerprint();
   void OnProgressTick();
   void AdvanceBar();

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/file.h"
@@ -271,14 +273,17 @@ TEST(HeldFileTest, LastingRefusalsOfACreateFailAtOnceSayingWhy) {
 
 // What the system answers on Windows but not under Wine, put to the
 // decision: a hidden or system file refuses an overwrite for good (but not
-// a rename over it), and a name pending deletion (deleted while a scanner
-// that lets it be deleted still has it open: every open of the name, and
-// its attributes, are access denials) is waited on by an overwrite, while a
-// new temporary counts it as taken and takes the next name.
+// a rename over it), a file whose access control list keeps this user from
+// changing it refuses both, and a name pending deletion (deleted while a
+// scanner that lets it be deleted still has it open: every open of the
+// name, and its attributes, are access denials) is waited on by an
+// overwrite, while a new temporary counts it as taken and takes the next
+// name.
 TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
   const NameAnswer kPlain{FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS};
   const NameAnswer kHidden{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS};
   const NameAnswer kSystem{FILE_ATTRIBUTE_SYSTEM, ERROR_SUCCESS};
+  const NameAnswer kNoRights{FILE_ATTRIBUTE_ARCHIVE, ERROR_SUCCESS, true};
   const NameAnswer kPending{INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED};
   const NameAnswer kPendingToo{INVALID_FILE_ATTRIBUTES, ERROR_DELETE_PENDING};
   const NameAnswer kMissing{INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND};
@@ -298,6 +303,10 @@ TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
        nullptr},
       {"overwrite of a plain file", ERROR_ACCESS_DENIED, kPlain, NameUse::kOverwrite, true,
        nullptr},
+      {"overwrite without the rights", ERROR_ACCESS_DENIED, kNoRights, NameUse::kOverwrite, false,
+       "this user may not change the file of that name"},
+      {"rename over a file without the rights", ERROR_ACCESS_DENIED, kNoRights,
+       NameUse::kReplaceRemove, false, "this user may not change the file of that name"},
       {"overwrite of a name pending deletion", ERROR_ACCESS_DENIED, kPending, NameUse::kOverwrite,
        true, nullptr},
       {"temporary on a name pending deletion", ERROR_ACCESS_DENIED, kPending, NameUse::kCreateNew,
@@ -318,6 +327,42 @@ TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
   EXPECT_TRUE(IsPendingDeletion(kPending));
   EXPECT_TRUE(IsPendingDeletion(kPendingToo));
   EXPECT_FALSE(IsPendingDeletion(kMissing));
+}
+
+// Windows 10's answers while another program holds the target open letting
+// it be deleted (the indexer, a scanner, Explorer's preview): a plain
+// rename over it is denied, one with POSIX semantics replaces it. Wine
+// knows no POSIX semantics and denies both, so the system is stood in for
+// here; the plain rename that Wine and earlier systems fall back on is what
+// every other replace in these tests does.
+BOOL WINAPI WindowsTenWithADeleteSharedHold(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                            LPVOID info, DWORD size) {
+  DWORD flags;
+  std::copy_n(static_cast<const BYTE*>(info), sizeof flags, reinterpret_cast<BYTE*>(&flags));
+  constexpr DWORD kReplaceWithPosixSemantics = 0x3;
+  if (kind != static_cast<FILE_INFO_BY_HANDLE_CLASS>(22) || flags != kReplaceWithPosixSemantics) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<BYTE> plain(static_cast<const BYTE*>(info), static_cast<const BYTE*>(info) + size);
+  plain[0] = TRUE;
+  return ::SetFileInformationByHandle(file, FileRenameInfo, plain.data(), size);
+}
+
+TEST(HeldFileTest, ARenameReplacesADeleteSharedHoldWithPosixSemantics) {
+  ScratchDir dir;
+  const std::string installer = dir.Path("GlintframeInst.exe");
+  const std::string temporary = dir.Path("GlintframeInst.exe.part1");
+  WriteFileBytes(installer, "earlier");
+  WriteFileBytes(temporary, "new");
+  FileHandle renamed(::CreateFileW(Widen(temporary).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(renamed);
+  EXPECT_TRUE(RenameOnce(renamed.Get(), installer, WindowsTenWithADeleteSharedHold))
+      << "error " << ::GetLastError();
+  renamed.Reset();
+  EXPECT_EQ(ReadFileBytes(installer), "new");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
 }
 
 // The setup program's hold on the new installer (read, others only read)

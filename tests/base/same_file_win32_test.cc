@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "base/file.h"
+#include "base/file_identity-win32.h"
 #include "tests/base/same_file_test.h"
 
 namespace kelvo {
@@ -41,6 +42,9 @@ TEST(SameFileWin32Test, IdentitiesWithAndWithoutFileIndexes) {
       {"same volume and index", {7, 42, ""}, {7, 42, ""}, true},
       {"another index", {7, 42, ""}, {7, 43, ""}, false},
       {"another volume", {7, 42, ""}, {8, 42, ""}, false},
+      {"ReFS: one 128-bit index", {7, 42, "", 1}, {7, 42, "", 1}, true},
+      {"ReFS: the same lower half", {7, 42, "", 1}, {7, 42, "", 2}, false},
+      {"ReFS: an upper half alone", {7, 0, "", 1}, {7, 0, "", 1}, true},
       {"index 0: two files of one folder", {7, 0, installer}, {7, 0, program}, false},
       {"index 0: one file", {7, 0, installer}, {7, 0, installer}, true},
       {"index 0: one file, its name in another case",
@@ -71,41 +75,64 @@ TEST(SameFileWin32Test, IdentitiesWithAndWithoutFileIndexes) {
   }
 }
 
-// The identity of an open file: where the volume gives index 0 its final
-// path is read, whatever the volume's serial number, and two opens of one
-// file are then one file; where the volume gives an index, no path is read.
-TEST(SameFileWin32Test, IndexZeroTakesTheFinalPath) {
+// A stand-in for the final path of a "handle" that is its address: the
+// path it gives (empty: cannot be read) and whether it was asked.
+struct FinalPathAnswer {
+  std::string path;
+  bool asked = false;
+};
+
+std::string AnsweredFinalPath(HANDLE handle) {
+  auto* answer = static_cast<FinalPathAnswer*>(handle);
+  answer->asked = true;
+  return answer->path;
+}
+
+// The identity of an open file from what the system answers: ReFS's 128-bit
+// id first (FileIdInfo, both halves), else the 64-bit index; where neither
+// numbers the file its final path is read, and where even that cannot be
+// read, the name it was opened by stands in, so that a written file never
+// fails for its identity. Where the file is numbered no path is read.
+TEST(SameFileWin32Test, IdentityFromTheSystemsAnswers) {
   const std::string installer = "\\\\?\\UNC\\host\\share\\GlintframeInst.exe";
+  const std::string opened = "C:\\setup\\GlintframeInst.exe";
+  FileIdAnswer refs_id{0x1122334455667788, {42, 0, 0, 0, 0, 0, 0, 0, 1}};
+  FileIdAnswer no_number{7, {}};
+  BY_HANDLE_FILE_INFORMATION indexed{};
+  indexed.dwVolumeSerialNumber = 7;
+  indexed.nFileIndexHigh = 1;
+  indexed.nFileIndexLow = 42;
+  BY_HANDLE_FILE_INFORMATION unindexed{};
   const struct Case {
     const char* label;
-    uint64_t volume, index;
+    const FileIdAnswer* id;
+    const BY_HANDLE_FILE_INFORMATION* info;
     std::string final_path;
-    bool path_read, known;
+    FileIdentity expected;
+    bool path_asked;
   } cases[] = {
-      {"an index", 7, 42, installer, false, true},
-      {"index 0", 7, 0, installer, true, true},
-      {"index 0 on volume 0", 0, 0, installer, true, true},
-      {"index 0 and no final path", 7, 0, "", true, false},
+      {"a 128-bit id", &refs_id, &indexed, installer, {0x1122334455667788, 42, "", 1}, false},
+      {"a 64-bit index", nullptr, &indexed, installer, {7, (1ull << 32) | 42, "", 0}, false},
+      {"id 0", &no_number, nullptr, installer, {7, 0, installer, 0}, true},
+      {"index 0", nullptr, &unindexed, installer, {0, 0, installer, 0}, true},
+      {"no answer", nullptr, nullptr, installer, {0, 0, installer, 0}, true},
+      {"no answer, no final path", nullptr, nullptr, "", {0, 0, opened, 0}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    bool path_read = false;
-    std::optional<FileIdentity> identity = IdentityFromIndex(c.volume, c.index, [&] {
-      path_read = true;
-      return c.final_path;
-    });
-    EXPECT_EQ(path_read, c.path_read);
-    ASSERT_EQ(identity.has_value(), c.known);
-    if (identity) {
-      EXPECT_EQ(identity->final_path, c.path_read ? c.final_path : "");
-    }
+    FinalPathAnswer answer{c.final_path};
+    FileIdentity identity = IdentityFromAnswers(c.id, c.info, AnsweredFinalPath, &answer, opened);
+    EXPECT_EQ(identity.volume, c.expected.volume);
+    EXPECT_EQ(identity.index, c.expected.index);
+    EXPECT_EQ(identity.index_high, c.expected.index_high);
+    EXPECT_EQ(identity.final_path, c.expected.final_path);
+    EXPECT_EQ(answer.asked, c.path_asked);
   }
 
-  std::optional<FileIdentity> written = IdentityFromIndex(7, 0, [&] { return installer; });
-  std::optional<FileIdentity> held = IdentityFromIndex(
-      7, 0, [] { return std::string("\\\\?\\UNC\\host\\share\\glintframeinst.exe"); });
-  ASSERT_TRUE(written && held);
-  EXPECT_TRUE(SameFile(*written, *held));
+  FinalPathAnswer written{installer}, held{"\\\\?\\UNC\\host\\share\\glintframeinst.exe"};
+  EXPECT_TRUE(
+      SameFile(IdentityFromAnswers(nullptr, &unindexed, AnsweredFinalPath, &written, opened),
+               IdentityFromAnswers(nullptr, &unindexed, AnsweredFinalPath, &held, opened)));
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ class Sleeper {
     return KernelHandle(::OpenProcess(SYNCHRONIZE, FALSE, ::GetProcessId(process_.Get())));
   }
   void End(UINT exit_code) { ::TerminateProcess(process_.Get(), exit_code); }
+  DWORD Id() const { return ::GetProcessId(process_.Get()); }
 
  private:
   std::string path_;
@@ -147,6 +148,34 @@ TEST(TerminateProcessesByNameTest, CallerSparesItselfButEndsItsNamesakes) {
   ASSERT_TRUE(caller) << probe;
   EXPECT_EQ(AwaitExitCode(caller), 41u) << "40: namesake not ended; 0: the caller ended itself";
   EXPECT_EQ(namesake.AwaitExitCode(), 0u);
+}
+
+// A copy that could not be ended (elevated, when the setup program is not)
+// keeps its file for as long as it runs. Wine ends every process, so the
+// handles such a copy leaves (wait and ask for its file, which Windows
+// grants across elevation) are opened here: the copy is named for its own
+// file in any spelling, not for another file of the same name, and no
+// longer once it has gone.
+TEST(HoldersRunningFromTest, NamesTheCopiesThatStillRunFromTheFile) {
+  ScratchDir scratch;
+  std::filesystem::create_directory(scratch.Root() / "other");
+  Sleeper unended(scratch.Path("GlintframeInst.exe"));
+  Sleeper namesake(scratch.Path("other\\GlintframeInst.exe"));
+  ASSERT_TRUE(unended.StartedRunning() && namesake.StartedRunning());
+  std::vector<KernelHandle> copies;
+  for (const Sleeper* copy : {&unended, &namesake}) {
+    copies.emplace_back(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copy->Id()));
+    ASSERT_TRUE(copies.back());
+  }
+  const std::string named = "GlintframeInst.exe (" + std::to_string(unended.Id()) + ")";
+
+  EXPECT_EQ(HoldersRunningFrom(copies, unended.Path()), named);
+  EXPECT_EQ(HoldersRunningFrom(copies, scratch.Path("GLINTFRAMEINST.EXE")), named);
+  EXPECT_EQ(HoldersRunningFrom(copies, scratch.Path("install.dat")), "");
+  unended.End(0);
+  ASSERT_EQ(unended.AwaitExitCode(), 0u);
+  EXPECT_EQ(HoldersRunningFrom(copies, unended.Path()), "");
 }
 
 // Windows ends a process asynchronously (Wine at once), and its file stays

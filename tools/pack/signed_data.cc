@@ -149,6 +149,13 @@ const Certificate* SignerCertificate(const SignerInfo& signer,
   return nullptr;
 }
 
+bool DigestMatches(const std::string& algorithm, std::string_view data, std::string_view digest) {
+  if (DigestName(algorithm).empty()) return false;
+  Digest computed(algorithm);
+  computed.Update(data.data(), data.size());
+  return computed.Final() == digest;
+}
+
 bool SignerVerifies(const SignerInfo& signer, const Certificate& certificate,
                     std::string_view content) {
   std::string algorithm = CombinedAlgorithm(signer);
@@ -156,12 +163,8 @@ bool SignerVerifies(const SignerInfo& signer, const Certificate& certificate,
     return SignatureVerifies(certificate.der, algorithm, content, signer.signature);
   const std::string* digest_value = AttributeValue(signer.authenticated, kMessageDigest);
   std::optional<DerElement> signed_digest = digest_value ? ReadDer(*digest_value) : std::nullopt;
-  if (!signed_digest || signed_digest->tag != der::kOctetString ||
-      DigestName(signer.digest_algorithm).empty())
-    return false;
-  Digest digest(signer.digest_algorithm);
-  digest.Update(content.data(), content.size());
-  return digest.Final() == signed_digest->contents &&
+  return signed_digest && signed_digest->tag == der::kOctetString &&
+         DigestMatches(signer.digest_algorithm, content, signed_digest->contents) &&
          SignatureVerifies(certificate.der, algorithm, signer.signed_attributes, signer.signature);
 }
 

@@ -47,6 +47,10 @@ const std::string* AttributeValue(const std::vector<SignedAttribute>& attributes
 const Certificate* SignerCertificate(const SignerInfo& signer,
                                      const std::vector<Certificate>& certificates);
 
+// True when the digest of `data` by `algorithm` (an OID in dotted form)
+// is `digest`; false for an algorithm this program does not know.
+bool DigestMatches(const std::string& algorithm, std::string_view data, std::string_view digest);
+
 // True when `signer` signed `content` with `certificate`: its
 // messageDigest attribute is the digest of `content` and its signature
 // over the attributes verifies (without attributes: over `content`).

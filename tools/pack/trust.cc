@@ -41,13 +41,6 @@ std::vector<Certificate> ParseAll(const std::vector<std::string>& ders) {
   return certificates;
 }
 
-bool DigestMatches(const std::string& algorithm, std::string_view data, std::string_view digest) {
-  if (DigestName(algorithm).empty()) return false;
-  Digest computed(algorithm);
-  computed.Update(data.data(), data.size());
-  return computed.Final() == digest;
-}
-
 // TSTInfo: version, policy, messageImprint { algorithm, digest }, serial,
 // genTime, ...
 bool ReadTimestampInfo(std::string_view info, const SignerInfo& stamped, Timestamp& timestamp) {
