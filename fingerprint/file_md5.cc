@@ -13,7 +13,7 @@ namespace kelvo {
 namespace {
 
 // A multiple of the MD5 block, so whole reads are hashed in place.
-constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kReadBufferSize = 1 << 20;
 
 // Hashes exactly the `size` bytes the file had when opened. A read that
 // delivers nothing before then is a failure (or a file cut short under us):

@@ -17,7 +17,17 @@
 #              shrinks as the payload grows;
 #   whole      until install.dat and the installer are whole on disk (the
 #              work without the bar's least 1.9 s; Wine's start included),
-#              watched from outside.
+#              watched from outside;
+#   serial     the like-for-like reference: kelvo-work-reference, a plain
+#              Windows program of the setup program's bitness under the same
+#              Wine, doing its work one piece after another (MD5 of the
+#              setup program through CryptoAPI, copy of the container, zlib
+#              inflate of its entries; 1 MiB buffers), each piece timed
+#              inside it. The program runs the three at once, so its work
+#              should take about as long as the slowest piece, the unpacking:
+#              work/serial and work/unpack compare them, where work is whole
+#              less Wine's start (the reference's own clock starts after it);
+#              whole/serial and whole/unpack leave Wine's start in.
 # Each payload is an installer of random and repeated 1 MiB blocks in turn
 # (about half compressible), wrapped once; times are medians of the runs,
 # the longest unanswered wait is the worst of them.
@@ -51,7 +61,8 @@ linked=$windows/GlintframeSetup.exe
 probe_exe=$windows/tests/e2e/kelvo-window-probe.exe
 plain_exe=$windows/tests/e2e/kelvo-plain-window.exe
 demo_installer=$windows/tools/demo-installer/GlintframeInst.exe
-for f in "$pack" "$inflate" "$stub" "$linked" "$probe_exe" "$plain_exe" "$demo_installer"; do
+work_exe=$windows/bench/kelvo-work-reference.exe
+for f in "$pack" "$inflate" "$stub" "$linked" "$probe_exe" "$plain_exe" "$demo_installer" "$work_exe"; do
   [ -f "$f" ] || { echo "bench-window: $f is missing; build the native and Windows presets" >&2; exit 1; }
 done
 for tool in xdotool Xvfb; do
@@ -244,6 +255,19 @@ reference_once() {  # SETUP CONTAINER OUT-DIR
     "$(seconds_between "$t1" "$t2") $(seconds_between "$t2" "$t3")"
 }
 
+# The like-for-like reference: the same work by a plain Windows program
+# under the same Wine, timed inside it. Prints the total and its three
+# parts.
+work_reference_once() {  # SETUP CONTAINER OUT-DIR
+  local times
+  rm -rf "$3" && mkdir "$3"
+  sync
+  times=$("$root/scripts/wine-run" "$work_exe" "Z:$1" "Z:$2" "Z:$3/install.dat" \
+    "Z:$3/GlintframeInst.exe" | tr -d '\r') ||
+    { echo "bench-window: kelvo-work-reference failed" >&2; return 1; }
+  awk '{t[$1] = $2} END {print t["total"], t["md5"], t["copy"], t["unpack"]}' <<<"$times"
+}
+
 # --- the runs ----------------------------------------------------------------
 
 wine_start_once >/dev/null
@@ -252,7 +276,7 @@ for _ in 1 2 3 4 5; do wine_starts+=("$(wine_start_once)"); done
 wine_start=$(median "${wine_starts[@]}")
 echo "Wine's start (plain window, median of 5): $wine_start s  [${wine_starts[*]}]"
 
-rows=()
+rows=() like_rows=()
 worst_latency=0
 worst_own_start=0
 for mib in "${sizes[@]}"; do
@@ -262,6 +286,7 @@ for mib in "${sizes[@]}"; do
   make_setup "$installer" "$setup"
   setup_bytes=$(stat -c %s "$setup")
   windows_s=() readies=() wholes=() latencies=() references=()
+  serials=() md5s=() copies=() unpacks=()
   for run in $(seq "$runs"); do
     # The previous run's files go before this run's sync: on some disks
     # writing into space never freed since the last sync is several times
@@ -287,10 +312,21 @@ for mib in "${sizes[@]}"; do
     printf '%5d MiB reference %d: %s s (md5sum %s, cp %s, inflate %s)\n' \
       "$mib" "$run" "$total" "$md5" "$copy" "$inflated"
   done
+  for run in $(seq "$runs"); do
+    read -r total md5 copy unpacked < <(work_reference_once "$setup" "$last/install.dat" "$work/reference")
+    [ -n "$unpacked" ] && cmp -s "$work/reference/install.dat" "$last/install.dat" &&
+      [ "$(stat -c %s "$work/reference/GlintframeInst.exe")" = "$installer_bytes" ] ||
+      { echo "bench-window: kelvo-work-reference failed, or its files differ" >&2; exit 1; }
+    serials+=("$total") md5s+=("$md5") copies+=("$copy") unpacks+=("$unpacked")
+    printf '%5d MiB serial reference %d: %s s (md5 %s, copy %s, unpack %s)\n' \
+      "$mib" "$run" "$total" "$md5" "$copy" "$unpacked"
+  done
   rm -rf "$last" "$work/reference" "$setup"
 
   window=$(median "${windows_s[@]}") ready=$(median "${readies[@]}") whole=$(median "${wholes[@]}")
   latency=$(largest_of "${latencies[@]}") reference=$(median "${references[@]}")
+  serial=$(median "${serials[@]}") md5=$(median "${md5s[@]}") copy=$(median "${copies[@]}")
+  unpacked=$(median "${unpacks[@]}")
   own_start=$(seconds_between "$wine_start" "$window")
   worst_latency=$(largest_of "$worst_latency" "$latency")
   worst_own_start=$(largest_of "$worst_own_start" "$own_start")
@@ -298,11 +334,18 @@ for mib in "${sizes[@]}"; do
     -v own="$own_start" -v r="$ready" -v f="$whole" -v l="$latency" -v ref="$reference" 'BEGIN {
       printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %6.2f s  %6.2f s  %8d ms  %7.2f s  %9.2f  %9.2f",
              mib, bytes / 1048576, w, wine, own, f, r, l, ref, f / ref, r / ref }')")
+  like_rows+=("$(awk -v mib="$mib" -v f="$whole" -v wine="$wine_start" -v s="$serial" -v m="$md5" \
+    -v c="$copy" -v u="$unpacked" 'BEGIN {
+      printf "%7d MiB  %6.2f s = %5.2f + %5.2f + %5.2f  %6.2f s  %6.2f s  %11.2f  %11.2f  %12.2f  %12.2f",
+             mib, s, m, c, u, f, f - wine, (f - wine) / s, (f - wine) / u, f / s, f / u }')")
 done
 
 echo
 echo "payload      setup.exe    window = Wine + program  whole     ready     unanswered  reference  whole/ref  ready/ref"
 printf '%s\n' "${rows[@]}"
+echo
+echo "payload      serial = md5 + copy + unpack      whole     work      work/serial  work/unpack  whole/serial  whole/unpack"
+printf '%s\n' "${like_rows[@]}"
 echo
 awk -v own="$worst_own_start" -v l="$worst_latency" 'BEGIN {
   printf "goal: window within 0.50 s of Wine'"'"'s start: %s (worst %.2f s)\n", own <= 0.5 ? "met" : "missed", own

@@ -60,21 +60,29 @@ void ExpectFailed(const UnpackResult& result, const std::string& message) {
 }
 
 // Random data stored uncompressed, sized so that its entry ends `offset`
-// bytes into a 65,536-byte input block when it starts at `container_size`.
+// bytes into an input block when it starts at `container_size`. Each step
+// goes the nearer way to `offset`; a stored block's 5-byte header can stand
+// where the entry should end, so every eighth step goes a block further,
+// where it stands elsewhere.
 std::string DataEndingAt(size_t container_size, size_t offset, unsigned seed) {
-  size_t data_size = 70000;
-  for (;;) {
+  const auto block = static_cast<ptrdiff_t>(kInputBlockSize);
+  size_t data_size = kInputBlockSize;
+  for (int step = 1;; ++step) {
     size_t entry_size =
         EntryHeaderBytes("big.bin", 0).size() + ZlibStream(std::string(data_size, '\0'), 0).size();
     size_t end = (container_size + entry_size) % kInputBlockSize;
     if (end == offset) return RandomBytes(data_size, seed);
-    data_size += (offset + kInputBlockSize - end) % kInputBlockSize;
+    auto move = static_cast<ptrdiff_t>((offset + kInputBlockSize - end) % kInputBlockSize);
+    if (move > block / 2) move -= block;
+    if (step % 8 == 0) move += block;
+    data_size = static_cast<size_t>(static_cast<ptrdiff_t>(data_size) + move);
   }
 }
 
 TEST_F(UnpackTest, NextHeaderIsFoundAtAnyOffsetWithinAnInputBlock) {
   // 0: the next header starts a block; 1 to 3: its count field spans two.
-  for (size_t offset : {0u, 1u, 2u, 3u, 4u, 9u, 30000u, 65535u}) {
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{9},
+                        size_t{30000}, kInputBlockSize - 1}) {
     SCOPED_TRACE(offset);
     ContainerBuilder container;
     std::string big = DataEndingAt(container.Size(), offset, static_cast<unsigned>(offset));
@@ -89,8 +97,8 @@ TEST_F(UnpackTest, NextHeaderIsFoundAtAnyOffsetWithinAnInputBlock) {
 }
 
 TEST_F(UnpackTest, WritesEveryEntryWhole) {
-  std::string large = RandomBytes(5 * 61440 + 123, 1);  // several output pieces
-  std::string text(200000, 'k');                        // compresses well
+  std::string large = RandomBytes(5 * kOutputPieceSize + 123, 1);  // several output pieces
+  std::string text(200000, 'k');                                   // compresses well
   ContainerBuilder container;
   container.Entry("GlintframeInst.exe", large)
       .Entry("empty.txt", "")
@@ -141,7 +149,7 @@ std::string StreamFor(const std::string& data) { return ZlibStream(data); }
 
 std::vector<DamageCase> DamageCases() {
   std::string small = RandomBytes(1000, 7);
-  std::string large = RandomBytes(3 * 61440 + 5, 8);
+  std::string large = RandomBytes(3 * kOutputPieceSize + 5, 8);
   std::string bad_check = StreamFor(small);
   bad_check.back() ^= 1;
   std::string bad_check_large = StreamFor(large);
@@ -401,7 +409,7 @@ struct RecordingProgress : UnpackProgress {
 };
 
 TEST_F(UnpackTest, MemoryContainerUnpacksAsItsFileDoes) {
-  std::string large = RandomBytes(3 * 61440 + 7, 4);
+  std::string large = RandomBytes(3 * kOutputPieceSize + 7, 4);
   std::string bytes = ContainerBuilder()
                           .Entry("GlintframeInst.exe", large)
                           .Entry("empty", "")
@@ -464,7 +472,7 @@ TEST_F(UnpackTest, ContainerInsideAnotherFileUnpacksAsItsOwnFileDoes) {
 }
 
 TEST_F(UnpackTest, StopRequestEndsTheUnpackingAndRemovesTheUnfinishedFile) {
-  std::string large = RandomBytes(4 * 61440, 5);
+  std::string large = RandomBytes(4 * kOutputPieceSize, 5);
   std::string bytes =
       ContainerBuilder().Entry("first.txt", "whole").Entry("big.bin", large).Bytes();
   RecordingProgress progress(2);  // "first.txt" is one piece, then one of big.bin
