@@ -334,6 +334,10 @@ for mib in "${sizes[@]}"; do
     -v own="$own_start" -v r="$ready" -v f="$whole" -v l="$latency" -v ref="$reference" 'BEGIN {
       printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %6.2f s  %6.2f s  %8d ms  %7.2f s  %9.2f  %9.2f",
              mib, bytes / 1048576, w, wine, own, f, r, l, ref, f / ref, r / ref }')")
+  if [ "$mib" -eq "$largest" ]; then
+    largest_work_ratios=$(awk -v f="$whole" -v wine="$wine_start" -v s="$serial" -v u="$unpacked" \
+      'BEGIN {printf "%.2f %.2f", (f - wine) / s, (f - wine) / u}')
+  fi
   like_rows+=("$(awk -v mib="$mib" -v f="$whole" -v wine="$wine_start" -v s="$serial" -v m="$md5" \
     -v c="$copy" -v u="$unpacked" 'BEGIN {
       printf "%7d MiB  %6.2f s = %5.2f + %5.2f + %5.2f  %6.2f s  %6.2f s  %11.2f  %11.2f  %12.2f  %12.2f",
@@ -350,3 +354,7 @@ echo
 awk -v own="$worst_own_start" -v l="$worst_latency" 'BEGIN {
   printf "goal: window within 0.50 s of Wine'"'"'s start: %s (worst %.2f s)\n", own <= 0.5 ? "met" : "missed", own
   printf "goal: every query answered within 250 ms: %s (worst %d ms)\n", l <= 250 ? "met" : "missed", l }'
+read -r work_serial work_unpack <<<"$largest_work_ratios"
+awk -v mib="$largest" -v s="$work_serial" -v u="$work_unpack" 'BEGIN {
+  printf "goal (%d MiB): work at most 0.85x the serial reference: %s (%.2f)\n", mib, s <= 0.85 ? "met" : "missed", s
+  printf "goal (%d MiB): work at most 1.15x the unpacking alone: %s (%.2f)\n", mib, u <= 1.15 ? "met" : "missed", u }'
