@@ -25,12 +25,17 @@
 #              inflate of its entries; 1 MiB buffers), each piece timed
 #              inside it. The program runs the three at once, so its work
 #              should take about as long as the slowest piece, the unpacking:
-#              work/serial and work/unpack compare them, where work is whole
-#              less Wine's start (the reference's own clock starts after it);
-#              whole/serial and whole/unpack leave Wine's start in.
+#              work/serial and work/unpack compare them, where work runs
+#              from the window shown to the files whole (the reference's
+#              own clock starts after Wine's start and its own; the
+#              program's start has its own goal above; a small payload is
+#              whole before the window shows, and its work is negative);
+#              whole/serial and whole/unpack leave both starts in.
 # Each payload is an installer of random and repeated 1 MiB blocks in turn
-# (about half compressible), wrapped once; times are medians of the runs,
-# the longest unanswered wait is the worst of them.
+# (about half compressible), wrapped once. Each run times the program and
+# both references one after another; times are medians of the runs, the
+# work's ratios medians of each run's ratios, the longest unanswered wait
+# the worst of them.
 #
 # usage: bench/window/bench-window.sh [MiB...]   (default: 2 256 1024)
 # KELVO_NATIVE_BUILD / KELVO_WINDOWS_BUILD name the build folders (default
@@ -143,18 +148,17 @@ PY
 }
 
 # The setup program SETUP around INSTALLER: wrapped around a 32-bit stub, or
-# a 64-bit build's program with its payload replaced. Sets container_bytes,
-# the size install.dat has when whole (wrap embeds the very container pack
-# makes).
+# a 64-bit build's program with its payload replaced. Leaves the container
+# in $container, the very one wrap embeds, and its size in container_bytes.
 make_setup() {  # INSTALLER SETUP
-  "$pack" pack "$work/container.dat" "$1=GlintframeInst.exe" >/dev/null
-  container_bytes=$(stat -c %s "$work/container.dat")
+  container=$work/container.dat
+  "$pack" pack "$container" "$1=GlintframeInst.exe" >/dev/null
+  container_bytes=$(stat -c %s "$container")
   if [ "$(od -An -tx1 -j$(( $(od -An -tu4 -j60 -N4 "$stub") + 24 )) -N2 "$stub" | tr -d ' ')" = 0b01 ]; then
     "$pack" wrap "$stub" "$1" "$2" >/dev/null
   else
-    python3 "$root/tests/e2e/repayload.py" "$linked" "$work/container.dat" "$2"
+    python3 "$root/tests/e2e/repayload.py" "$linked" "$container" "$2"
   fi
-  rm -f "$work/container.dat"
 }
 
 # Prints when the files in DIR are whole: install.dat and the installer
@@ -285,45 +289,50 @@ for mib in "${sizes[@]}"; do
   installer_bytes=$(stat -c %s "$installer")
   make_setup "$installer" "$setup"
   setup_bytes=$(stat -c %s "$setup")
-  windows_s=() readies=() wholes=() latencies=() references=()
-  serials=() md5s=() copies=() unpacks=()
+  windows_s=() readies=() wholes=() works=() latencies=() references=()
+  serials=() md5s=() copies=() unpacks=() work_serials=() work_unpacks=()
+  # Each round runs the program and then both references, so that all
+  # three meet the disk and the machine in the same state; the ratios are
+  # taken round by round. Every writer writes after a delete and a sync: on
+  # some disks writing into space never freed since the last sync is
+  # several times slower (1 GiB by cp: 0.2 s after a delete, 1.9 s without
+  # one).
   for run in $(seq "$runs"); do
-    # The previous run's files go before this run's sync: on some disks
-    # writing into space never freed since the last sync is several times
-    # slower (1 GiB by cp: 0.2 s after a delete, 1.9 s without one), and the
-    # reference below always writes after a delete.
-    [ "$run" -eq 1 ] || rm -rf "$work/run-$mib-$((run - 1))"
+    rm -rf "$work/reference"
     dir=$work/run-$mib-$run
     mkdir "$dir"
     ln "$setup" "$dir/GlintframeSetup.exe"
     run_setup "$dir" "$mib"
     windows_s+=("$run_window") readies+=("$run_ready") wholes+=("$run_whole")
+    works+=("$(seconds_between "$run_window" "$run_whole")")
     latencies+=("$run_latency")
-    printf '%5d MiB run %d: window %s s, files whole %s s, ready %s s, longest unanswered %s ms (at %s ms, %s queries)\n' \
-      "$mib" "$run" "$run_window" "$run_whole" "$run_ready" "$run_latency" "$run_latency_at" "$run_samples"
-  done
-  last=$work/run-$mib-$runs
-  cmp -s "$last/GlintframeInst.exe" "$installer" ||
-    { echo "bench-window: the unpacked installer differs from the wrapped one" >&2; exit 1; }
-  rm -f "$installer" "$last/GlintframeInst.exe"
-  for run in $(seq "$runs"); do
-    read -r total md5 copy inflated < <(reference_once "$setup" "$last/install.dat" "$work/reference")
+    printf '%5d MiB run %d: window %s s, files whole %s s (work %s s), ready %s s, longest unanswered %s ms (at %s ms, %s queries)\n' \
+      "$mib" "$run" "$run_window" "$run_whole" "${works[-1]}" "$run_ready" "$run_latency" "$run_latency_at" "$run_samples"
+    if [ "$run" -eq 1 ]; then
+      cmp -s "$dir/GlintframeInst.exe" "$installer" && cmp -s "$dir/install.dat" "$container" ||
+        { echo "bench-window: the program's files differ from the wrapped ones" >&2; exit 1; }
+    fi
+    rm -rf "$dir"
+
+    read -r total md5 copy inflated < <(reference_once "$setup" "$container" "$work/reference")
     references+=("$total")
     printf '%5d MiB reference %d: %s s (md5sum %s, cp %s, inflate %s)\n' \
       "$mib" "$run" "$total" "$md5" "$copy" "$inflated"
-  done
-  for run in $(seq "$runs"); do
-    read -r total md5 copy unpacked < <(work_reference_once "$setup" "$last/install.dat" "$work/reference")
-    [ -n "$unpacked" ] && cmp -s "$work/reference/install.dat" "$last/install.dat" &&
+
+    read -r total md5 copy unpacked < <(work_reference_once "$setup" "$container" "$work/reference")
+    [ -n "$unpacked" ] && cmp -s "$work/reference/install.dat" "$container" &&
       [ "$(stat -c %s "$work/reference/GlintframeInst.exe")" = "$installer_bytes" ] ||
       { echo "bench-window: kelvo-work-reference failed, or its files differ" >&2; exit 1; }
     serials+=("$total") md5s+=("$md5") copies+=("$copy") unpacks+=("$unpacked")
-    printf '%5d MiB serial reference %d: %s s (md5 %s, copy %s, unpack %s)\n' \
-      "$mib" "$run" "$total" "$md5" "$copy" "$unpacked"
+    work_serials+=("$(awk -v w="${works[-1]}" -v s="$total" 'BEGIN {printf "%.3f", w / s}')")
+    work_unpacks+=("$(awk -v w="${works[-1]}" -v u="$unpacked" 'BEGIN {printf "%.3f", w / u}')")
+    printf '%5d MiB serial reference %d: %s s (md5 %s, copy %s, unpack %s); work/serial %s, work/unpack %s\n' \
+      "$mib" "$run" "$total" "$md5" "$copy" "$unpacked" "${work_serials[-1]}" "${work_unpacks[-1]}"
   done
-  rm -rf "$last" "$work/reference" "$setup"
+  rm -rf "$work/reference" "$setup" "$installer" "$container"
 
   window=$(median "${windows_s[@]}") ready=$(median "${readies[@]}") whole=$(median "${wholes[@]}")
+  work_s=$(median "${works[@]}")
   latency=$(largest_of "${latencies[@]}") reference=$(median "${references[@]}")
   serial=$(median "${serials[@]}") md5=$(median "${md5s[@]}") copy=$(median "${copies[@]}")
   unpacked=$(median "${unpacks[@]}")
@@ -334,14 +343,12 @@ for mib in "${sizes[@]}"; do
     -v own="$own_start" -v r="$ready" -v f="$whole" -v l="$latency" -v ref="$reference" 'BEGIN {
       printf "%7d MiB  %7.1f MiB  %6.2f s = %.2f + %5.2f  %6.2f s  %6.2f s  %8d ms  %7.2f s  %9.2f  %9.2f",
              mib, bytes / 1048576, w, wine, own, f, r, l, ref, f / ref, r / ref }')")
-  if [ "$mib" -eq "$largest" ]; then
-    largest_work_ratios=$(awk -v f="$whole" -v wine="$wine_start" -v s="$serial" -v u="$unpacked" \
-      'BEGIN {printf "%.2f %.2f", (f - wine) / s, (f - wine) / u}')
-  fi
-  like_rows+=("$(awk -v mib="$mib" -v f="$whole" -v wine="$wine_start" -v s="$serial" -v m="$md5" \
-    -v c="$copy" -v u="$unpacked" 'BEGIN {
+  work_serial=$(median "${work_serials[@]}") work_unpack=$(median "${work_unpacks[@]}")
+  [ "$mib" -ne "$largest" ] || largest_work_ratios="$work_serial $work_unpack"
+  like_rows+=("$(awk -v mib="$mib" -v f="$whole" -v w="$work_s" -v s="$serial" -v m="$md5" \
+    -v c="$copy" -v u="$unpacked" -v ws="$work_serial" -v wu="$work_unpack" 'BEGIN {
       printf "%7d MiB  %6.2f s = %5.2f + %5.2f + %5.2f  %6.2f s  %6.2f s  %11.2f  %11.2f  %12.2f  %12.2f",
-             mib, s, m, c, u, f, f - wine, (f - wine) / s, (f - wine) / u, f / s, f / u }')")
+             mib, s, m, c, u, f, w, ws, wu, f / s, f / u }')")
 done
 
 echo
