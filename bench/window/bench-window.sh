@@ -76,8 +76,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-bench-window.XXXXXX")
 largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
-# At most: installer, setup program, install.dat and installer of a run,
-# and the reference's two outputs, with room to spare.
+warm_mib=$((largest * 3 + 512))  # a run's files, its program's image, room
+# At most: installer, setup program and container, a run's install.dat and
+# installer (or a reference's), with room to spare.
 need_kib=$(( (largest * 6 + 512) * 1024 ))
 free_kib=$(df -Pk "$work" | awk 'NR == 2 {print $4}')
 if [ "$free_kib" -lt "$need_kib" ]; then
@@ -177,10 +178,24 @@ print_when_whole() {  # DIR
   echo "$EPOCHREALTIME"
 }
 
+# On a virtual machine that hands freed memory back to its host (free page
+# reporting), a page's first touch after that costs a round through the
+# host, and how much of the memory freed lately is still backed depends on
+# what ran just before: the program's work took 1.0 to 1.5 s right after
+# another run of it, 1.6 to 2.5 s right after the references. Writing and freeing as much memory
+# as a run needs right before it gives every contender the same start.
+warm_memory() {
+  local file=/dev/shm/kelvo-bench-warm.$$
+  [ -d /dev/shm ] || return 0
+  dd if=/dev/zero of="$file" bs=1M count="$warm_mib" status=none 2>/dev/null || true
+  rm -f "$file"
+}
+
 # Wine's own start: a GUI program that only shows a window, from start to
 # mapped. The first start of the session is not counted (cold caches).
 wine_start_once() {
   local t0 shown pid
+  warm_memory
   t0=$EPOCHREALTIME
   "$root/scripts/wine-run" "$plain_exe" >/dev/null 2>&1 &
   pid=$!
@@ -203,6 +218,7 @@ run_setup() {  # DIR MIB
   background+=("$probe_pid")
   for _ in $(seq 600); do grep -q '^waiting=1' "$latency" && break; sleep 0.05; done
   sync  # earlier runs' writes go to disk now, not during this one
+  warm_memory
   print_when_whole "$dir" >"$work/whole.txt" &
   local watcher=$!
   background+=("$watcher")
@@ -248,6 +264,7 @@ reference_once() {  # SETUP CONTAINER OUT-DIR
   local t0 t1 t2 t3
   rm -rf "$3" && mkdir "$3"
   sync
+  warm_memory
   t0=$EPOCHREALTIME
   md5sum "$1" >/dev/null
   t1=$EPOCHREALTIME
@@ -266,6 +283,7 @@ work_reference_once() {  # SETUP CONTAINER OUT-DIR
   local times
   rm -rf "$3" && mkdir "$3"
   sync
+  warm_memory
   times=$("$root/scripts/wine-run" "$work_exe" "Z:$1" "Z:$2" "Z:$3/install.dat" \
     "Z:$3/GlintframeInst.exe" | tr -d '\r') ||
     { echo "bench-window: kelvo-work-reference failed" >&2; return 1; }
