@@ -59,10 +59,10 @@ bool IsProgramWithoutPayload(const std::string& path) {
   unsigned char magic[2] = {0, 0};
   if (file.Read(magic, 2) != 2 || magic[0] != 'M' || magic[1] != 'Z') return false;
   try {
-    PeImage image = PeImage::Read(file);
-    ResourceTree tree = ReadResourceTree(file, image);
-    return tree.Find(ResourceId::CompiledName(kPayloadResourceType),
-                     ResourceId::CompiledName(kPayloadResourceName)) == nullptr;
+    FileByteSource source(file);
+    PeImage image = PeImage::Read(source);
+    return !HasResource(source, image, ResourceId::CompiledName(kPayloadResourceType),
+                        ResourceId::CompiledName(kPayloadResourceName));
   } catch (const Exception&) {
     return true;  // a program, but not one of ours
   }
