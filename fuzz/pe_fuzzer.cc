@@ -138,7 +138,7 @@ void CheckNoTemporaries(const Scratch& s) {
 
 // No roots: a fuzzed signature is judged against nothing the machine holds.
 const kelvo::TrustAnchors& Anchors() {
-  static const kelvo::TrustAnchors anchors{{}, "no roots", 0};
+  static const kelvo::TrustAnchors anchors{{}, false, "no roots", 0};
   return anchors;
 }
 

@@ -10,9 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string der(reinterpret_cast<const char*>(data), size);
-  kelvo::TrustAnchors anchors{{}, "the carried certificates", 1700000000};
+  kelvo::TrustAnchors anchors{{}, false, "the carried certificates", 1700000000};
   if (std::optional<kelvo::SignedData> parsed = kelvo::ParseSignedData(der))
-    anchors.roots = parsed->certificates;
+    for (const kelvo::Certificate& certificate : parsed->certificates)
+      anchors.roots.push_back(certificate.der);
   kelvo::AssessTrust(der, anchors, "signature 1");
   return 0;
 }

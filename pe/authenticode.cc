@@ -72,7 +72,8 @@ std::vector<ByteRange> ImageHashRanges(const PeImage& image, const CertificateTa
   auto directory = static_cast<int64_t>(image.DirectoryOffset(kSecurityDirectory));
   return {{0, checksum},
           {checksum + 4, directory - (checksum + 4)},
-          {directory + 8, table.offset - (directory + 8)}};
+          {directory + 8, table.offset - (directory + 8)},
+          {table.offset + table.size, table.bytes_after}};
 }
 
 }  // namespace kelvo

@@ -18,7 +18,7 @@ struct CertificateTable {
   int64_t offset = 0;  // in the file
   int64_t size = 0;
   std::vector<std::string> signatures;  // each entry's PKCS#7 SignedData, in order
-  int64_t bytes_after = 0;              // file bytes after the table, which no signature covers
+  int64_t bytes_after = 0;              // file bytes after the table, which signers never leave
 };
 
 // The certificate table of `image`, read from `file`; none when the image
@@ -34,8 +34,9 @@ struct ByteRange {
 };
 
 // The bytes the Authenticode image hash covers, in order: the whole file
-// up to `table`, without the checksum field and the security directory's
-// entry.
+// but the checksum field, the security directory's entry and `table`. Bytes
+// after the table are hashed, as Windows hashes them: a signer puts the
+// table at the end, so bytes added after signing break the digest.
 std::vector<ByteRange> ImageHashRanges(const PeImage& image, const CertificateTable& table);
 
 }  // namespace kelvo

@@ -56,13 +56,15 @@ TEST(AuthenticodeTest, ReadsEveryEntryAndWhatFollowsTheTable) {
   std::vector<ByteRange> ranges = ImageHashRanges(PeImage::Read(file), *table);
   auto checksum = static_cast<int64_t>(kFixtureChecksumOffset);
   auto directory = static_cast<int64_t>(FixtureDirectoryOffset(kSecurityDirectory));
-  ASSERT_EQ(ranges.size(), 3u);
+  ASSERT_EQ(ranges.size(), 4u);
   EXPECT_EQ(ranges[0].offset, 0);
   EXPECT_EQ(ranges[0].size, checksum);
   EXPECT_EQ(ranges[1].offset, checksum + 4);
   EXPECT_EQ(ranges[1].offset + ranges[1].size, directory);
   EXPECT_EQ(ranges[2].offset, directory + 8);
   EXPECT_EQ(ranges[2].offset + ranges[2].size, table->offset);
+  EXPECT_EQ(ranges[3].offset, table->offset + table->size);
+  EXPECT_EQ(ranges[3].size, 5);
 }
 
 TEST(AuthenticodeTest, RefusesMalformedTablesSayingWhy) {

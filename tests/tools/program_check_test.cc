@@ -26,7 +26,7 @@ namespace kelvo {
 namespace {
 
 // Unsigned images: no signature is judged against roots.
-const TrustAnchors kNoRoots{{}, "no roots", 0};
+const TrustAnchors kNoRoots{{}, false, "no roots", 0};
 
 using testing::ContainerBuilder;
 using testing::FixtureResource;

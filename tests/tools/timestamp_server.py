@@ -5,7 +5,9 @@
   /legacy  the older Authenticode protocol: the request (base64) carries the
            signature to stamp; the answer (base64) is SignedData over those
            bytes by the authority's certificate, with the signing time,
-           made by `openssl cms -sign`.
+           made by `openssl cms -sign`;
+  /other   RFC 3161, but the token stamps another imprint than the one asked
+           for (its last byte changed): a timestamp of another signature.
 Listens on 127.0.0.1 on a free port, which it writes to PORT-FILE once it
 accepts connections.
 
@@ -42,6 +44,19 @@ def stamped_bytes(request):
     return request[start:stop]
 
 
+def other_imprint(request):
+    """TimeStampReq { version, MessageImprint { algorithm, OCTET STRING } ... }
+    with the imprint's last byte changed."""
+    at = der_contents(request, 0)[0]
+    at = der_contents(request, at)[1]  # past the version
+    imprint = der_contents(request, at)[0]
+    at = der_contents(request, imprint)[1]  # past the algorithm
+    stop = der_contents(request, at)[1]
+    changed = bytearray(request)
+    changed[stop - 1] ^= 0xFF
+    return bytes(changed)
+
+
 def authority():
     config = configparser.ConfigParser()
     config.read(sys.argv[1])
@@ -63,6 +78,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with tempfile.TemporaryDirectory() as work:
             if legacy:
                 body = self.legacy(work, base64.b64decode(request))
+            elif self.path == "/other":
+                body = self.rfc3161(work, other_imprint(request))
             else:
                 body = self.rfc3161(work, request)
         if body is None:

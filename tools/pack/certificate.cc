@@ -235,11 +235,4 @@ std::string PurposeName(const std::string& oid) {
   return name.empty() ? oid : name;
 }
 
-bool AllowsPurpose(const Certificate& certificate, const std::string& purpose) {
-  if (!certificate.purposes) return true;
-  const std::vector<std::string>& purposes = *certificate.purposes;
-  return std::find(purposes.begin(), purposes.end(), purpose) != purposes.end() ||
-         std::find(purposes.begin(), purposes.end(), kAnyPurpose) != purposes.end();
-}
-
 }  // namespace kelvo

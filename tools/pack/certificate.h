@@ -52,7 +52,4 @@ inline constexpr char kAnyPurpose[] = "2.5.29.37.0";
 // "TLS server authentication" for its OID; the OID itself for others.
 std::string PurposeName(const std::string& oid);
 
-// True when `certificate` may be used for `purpose`.
-bool AllowsPurpose(const Certificate& certificate, const std::string& purpose);
-
 }  // namespace kelvo

@@ -8,15 +8,11 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "base/exception.h"
 #include "tools/pack/signature.h"
-#include "tools/pack/trust.h"
 
 namespace kelvo {
 namespace {
@@ -172,15 +168,6 @@ bool SignatureVerifies(const std::string& certificate, const std::string& algori
   }
   ERR_clear_error();
   return verifies;
-}
-
-// OpenSSL's bundle, or the one SSL_CERT_FILE names, as OpenSSL's own
-// tools take it.
-std::vector<std::string> SystemRootCertificates() {
-  const char* named = std::getenv(X509_get_default_cert_file_env());
-  std::ifstream bundle(named && *named ? named : X509_get_default_cert_file(), std::ios::binary);
-  std::string pem((std::istreambuf_iterator<char>(bundle)), std::istreambuf_iterator<char>());
-  return PemCertificates(pem);
 }
 
 struct Digest::State {

@@ -1,7 +1,8 @@
 // Authenticode signatures read with the system's crypt32: CryptMsg decodes
 // the PKCS#7 data and checks the signer's signature with the certificate
-// it carries (no chain, no trust), CryptDecodeObjectEx reads the indirect
-// data and names, the base provider hashes.
+// it carries (no chain, no trust: chain_engine-win32.cc judges that),
+// CryptDecodeObjectEx reads the indirect data and names, the base provider
+// hashes.
 #include <windows.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -10,88 +11,24 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "base/unique_handle.h"
+#include "tools/pack/crypt32-win32.h"
 #include "tools/pack/der.h"
 #include "tools/pack/signature.h"
-#include "tools/pack/trust.h"
 
 namespace kelvo {
 namespace {
 
-constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+constexpr DWORD kEncoding = kCertificateEncoding;
 constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";  // an unsigned attribute
 
-// crypt32 is no KnownDLL: imported, it would be looked for beside the tool
-// first, where a download folder may hold a planted copy. It is loaded from
-// System32 when the first signature is read.
-struct Crypt32 {
-  decltype(&::CertCloseStore) cert_close_store;
-  decltype(&::CertFreeCertificateContext) cert_free_certificate_context;
-  decltype(&::CertGetSubjectCertificateFromStore) cert_get_subject_certificate_from_store;
-  decltype(&::CertOIDToAlgId) cert_oid_to_alg_id;
-  decltype(&::CertOpenStore) cert_open_store;
-  decltype(&::CertRDNValueToStrW) cert_rdn_value_to_str;
-  decltype(&::CryptDecodeObjectEx) crypt_decode_object_ex;
-  decltype(&::CryptMsgClose) crypt_msg_close;
-  decltype(&::CryptMsgControl) crypt_msg_control;
-  decltype(&::CryptMsgGetParam) crypt_msg_get_param;
-  decltype(&::CryptMsgOpenToDecode) crypt_msg_open_to_decode;
-  decltype(&::CryptMsgUpdate) crypt_msg_update;
-  decltype(&::CertCreateCertificateContext) cert_create_certificate_context;
-  decltype(&::CryptVerifyCertificateSignatureEx) crypt_verify_certificate_signature_ex;
-  decltype(&::CertEnumCertificatesInStore) cert_enum_certificates_in_store;
-};
-
-constexpr char kNoCrypt32[] = "Cannot check the signature: ";
-
-template <class Function>
-void Bind(HMODULE module, const char* name, Function& function) {
-  function = ExportedFunction<Function>(module, name);
-  if (!function) throw Exception(std::string(kNoCrypt32) + "crypt32.dll lacks " + name);
-}
-
-Crypt32 BindCrypt32() {
-  HMODULE module = LoadSystemLibrary(L"crypt32.dll");
-  if (!module) throw Exception(std::string(kNoCrypt32) + "crypt32.dll does not load from System32");
-  Crypt32 crypt;
-  Bind(module, "CertCloseStore", crypt.cert_close_store);
-  Bind(module, "CertFreeCertificateContext", crypt.cert_free_certificate_context);
-  Bind(module, "CertGetSubjectCertificateFromStore", crypt.cert_get_subject_certificate_from_store);
-  Bind(module, "CertOIDToAlgId", crypt.cert_oid_to_alg_id);
-  Bind(module, "CertOpenStore", crypt.cert_open_store);
-  Bind(module, "CertRDNValueToStrW", crypt.cert_rdn_value_to_str);
-  Bind(module, "CryptDecodeObjectEx", crypt.crypt_decode_object_ex);
-  Bind(module, "CryptMsgClose", crypt.crypt_msg_close);
-  Bind(module, "CryptMsgControl", crypt.crypt_msg_control);
-  Bind(module, "CryptMsgGetParam", crypt.crypt_msg_get_param);
-  Bind(module, "CryptMsgOpenToDecode", crypt.crypt_msg_open_to_decode);
-  Bind(module, "CryptMsgUpdate", crypt.crypt_msg_update);
-  Bind(module, "CertCreateCertificateContext", crypt.cert_create_certificate_context);
-  Bind(module, "CryptVerifyCertificateSignatureEx", crypt.crypt_verify_certificate_signature_ex);
-  Bind(module, "CertEnumCertificatesInStore", crypt.cert_enum_certificates_in_store);
-  return crypt;
-}
-
-// Bound once; a failed binding raises, and the next call tries again.
-const Crypt32& Crypt() {
-  static const Crypt32 crypt = BindCrypt32();
-  return crypt;
-}
-
 void CloseMessage(HCRYPTMSG message) { Crypt().crypt_msg_close(message); }
-void CloseStore(HCERTSTORE store) { Crypt().cert_close_store(store, 0); }
-void FreeCertificate(PCCERT_CONTEXT certificate) {
-  Crypt().cert_free_certificate_context(certificate);
-}
 void FreeLocal(void* memory) { ::LocalFree(memory); }
 void ReleaseProvider(HCRYPTPROV provider) { ::CryptReleaseContext(provider, 0); }
 void DestroyHash(HCRYPTHASH hash) { ::CryptDestroyHash(hash); }
 
 using Message = UniqueHandle<HCRYPTMSG, CloseMessage>;
-using Store = UniqueHandle<HCERTSTORE, CloseStore>;
-using CertificateContext = UniqueHandle<PCCERT_CONTEXT, FreeCertificate>;
 using LocalMemory = UniqueHandle<void*, FreeLocal>;
 using Provider = UniqueHandle<HCRYPTPROV, ReleaseProvider>;
 using Hash = UniqueHandle<HCRYPTHASH, DestroyHash>;
@@ -298,19 +235,6 @@ bool SignatureVerifies(const std::string& certificate, const std::string& algori
   return Crypt().crypt_verify_certificate_signature_ex(
       0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_BLOB, &subject,
       CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT, const_cast<CERT_CONTEXT*>(issuer.Get()), 0, nullptr);
-}
-
-// The current user's root store, which holds the machine's roots too.
-std::vector<std::string> SystemRootCertificates() {
-  std::vector<std::string> roots;
-  Store store(Crypt().cert_open_store(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                      CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG,
-                                      L"ROOT"));
-  if (!store) return roots;
-  for (PCCERT_CONTEXT root = nullptr;
-       (root = Crypt().cert_enum_certificates_in_store(store.Get(), root)) != nullptr;)
-    roots.push_back(AsString(root->pbCertEncoded, root->cbCertEncoded));
-  return roots;
 }
 
 // The system's base provider computes it.

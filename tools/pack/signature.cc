@@ -97,7 +97,7 @@ class Checker {
     TrustReport trust = AssessTrust(der, anchors_, label);
     report_.lines.insert(report_.lines.end(), trust.lines.begin(), trust.lines.end());
     report_.findings.insert(report_.findings.end(), trust.findings.begin(), trust.findings.end());
-    if (!trust.timestamp_sound) report_.sound = false;
+    if (!trust.sound) report_.sound = false;
     ++holding_;
     if (digest == kSha1) ++holding_sha1_;
   }
@@ -136,7 +136,7 @@ std::string DigestName(const std::string& algorithm) {
 
 SignatureReport CheckSignatures(File& file, const PeImage& image, const TrustAnchors& anchors) {
   std::optional<CertificateTable> table = ReadCertificateTable(file, image);
-  if (!table) return {{"signature: none"}, {}, {}, true};
+  if (!table) return {{"signature: none"}, {}, {}, true, false};
   std::vector<ByteRange> ranges = ImageHashRanges(image, *table);
   Checker checker(file, ranges, anchors);
   for (const std::string& signature : table->signatures) checker.Check(signature);
@@ -144,7 +144,8 @@ SignatureReport CheckSignatures(File& file, const PeImage& image, const TrustAnc
   if (table->bytes_after > 0)
     report.warnings.push_back(
         std::to_string(table->bytes_after) + " bytes follow the signature (from file offset " +
-        std::to_string(table->offset + table->size) + "), which no signature covers");
+        std::to_string(table->offset + table->size) +
+        "): a signer leaves none, so they were added after signing");
   return report;
 }
 

@@ -26,12 +26,15 @@ struct SignatureReport {
   // One "signature: ..." line per signature, each followed by its trust
   // lines and then by the nested signatures it carries.
   std::vector<std::string> lines;
-  std::vector<std::string> warnings;  // bytes that no signature covers
+  std::vector<std::string> warnings;  // bytes that no signature is meant to cover
   // What stops Windows trusting a signature that holds: no timestamp, a
   // certificate not valid or not for code signing, a chain to no trusted
   // root, SHA-1 only.
   std::vector<std::string> findings;
-  bool sound = true;  // false: a digest differs or a signature or timestamp does not verify
+  // false: a digest differs, or a signature, timestamp or certificate does
+  // not verify
+  bool sound = true;
+  bool signed_file = true;  // false: the file carries no signature
 };
 
 // Raises EBadImage for a malformed certificate table and Exception for an

@@ -1,5 +1,6 @@
 #include "tools/pack/trust.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/exception.h"
@@ -15,7 +16,6 @@ constexpr char kRfc3161Timestamp[] = "1.3.6.1.4.1.311.3.3.1";  // Microsoft's un
 constexpr char kCountersignature[] = "1.2.840.113549.1.9.6";
 constexpr char kSigningTime[] = "1.2.840.113549.1.9.5";
 constexpr char kTimestampInfo[] = "1.2.840.113549.1.9.16.1.4";
-constexpr int kMaxChainLength = 10;
 
 struct Timestamp {
   std::string kind;  // "RFC 3161", "countersignature"
@@ -116,66 +116,60 @@ std::optional<Timestamp> FindTimestamp(const SignedData& data) {
   return std::nullopt;
 }
 
-bool IssuedBy(const Certificate& subject, const Certificate& issuer) {
-  return subject.issuer == issuer.subject &&
-         SignatureVerifies(issuer.der, subject.signature_algorithm, subject.signed_part,
-                           subject.signature);
-}
-
-const Certificate* FindIssuer(const Certificate& subject, const std::vector<Certificate>& among) {
-  for (const Certificate& candidate : among)
-    if (candidate.der != subject.der && IssuedBy(subject, candidate)) return &candidate;
-  return nullptr;
-}
-
-bool IsRoot(const Certificate& certificate, const TrustAnchors& anchors) {
-  for (const Certificate& root : anchors.roots)
-    if (root.der == certificate.der) return true;
-  return false;
-}
-
-struct Chain {
-  std::vector<const Certificate*> path;  // from the leaf up
-  enum class End { kTrustedRoot, kUntrustedRoot, kIncomplete } end = End::kIncomplete;
-};
-
-// From `leaf` to a root: first a trusted one, else the certificates
-// carried. A chain that goes round or grows too long is incomplete.
-Chain BuildChain(const Certificate& leaf, const std::vector<Certificate>& carried,
-                 const TrustAnchors& anchors) {
-  Chain chain{{&leaf}};
-  while (chain.path.size() < kMaxChainLength) {
-    const Certificate& current = *chain.path.back();
-    if (IsRoot(current, anchors)) {
-      chain.end = Chain::End::kTrustedRoot;
-      return chain;
-    }
-    if (const Certificate* root = FindIssuer(current, anchors.roots)) {
-      chain.path.push_back(root);
-      chain.end = Chain::End::kTrustedRoot;
-      return chain;
-    }
-    if (current.issuer == current.subject) {
-      chain.end = Chain::End::kUntrustedRoot;
-      return chain;
-    }
-    const Certificate* issuer = FindIssuer(current, carried);
-    for (const Certificate* seen : chain.path)
-      if (seen == issuer) issuer = nullptr;
-    if (!issuer) break;
-    chain.path.push_back(issuer);
-  }
-  return chain;
-}
-
 std::string ValidityText(const Certificate& certificate) {
   return "valid from " + TimeText(certificate.not_before) + " to " +
          TimeText(certificate.not_after);
 }
 
-bool ValidAt(const Certificate& certificate, int64_t time) {
-  return certificate.not_before <= time && time <= certificate.not_after;
+std::string PurposesText(const Certificate& certificate) {
+  if (!certificate.purposes) return "no purpose";
+  std::string purposes;
+  for (const std::string& purpose : *certificate.purposes)
+    purposes += (purposes.empty() ? "" : ", ") + PurposeName(purpose);
+  return purposes;
 }
+
+std::vector<std::string> DersOf(const std::vector<Certificate>& certificates) {
+  std::vector<std::string> ders;
+  for (const Certificate& certificate : certificates) ders.push_back(certificate.der);
+  return ders;
+}
+
+// A chain as the engine built it, its certificates read for their words.
+struct ReadChain {
+  std::vector<Certificate> path;
+  std::string Subject(int depth) const {
+    return depth >= 0 && depth < static_cast<int>(path.size()) ? path[depth].subject_text
+                                                                 : path.back().subject_text;
+  }
+  std::string Text() const {
+    std::string text;
+    for (const Certificate& certificate : path)
+      text += (text.empty() ? "" : " < ") + certificate.subject_text;
+    return text;
+  }
+};
+
+ReadChain ReadPath(const ChainVerdict& verdict, const Certificate& leaf) {
+  ReadChain chain;
+  for (const std::string& der : verdict.path)
+    if (std::optional<Certificate> certificate = ParseCertificate(der))
+      chain.path.push_back(std::move(*certificate));
+  if (chain.path.empty()) chain.path.push_back(leaf);
+  return chain;
+}
+
+bool Has(const ChainVerdict& verdict, ChainFault fault, int depth) {
+  for (const ChainProblem& problem : verdict.problems)
+    if (problem.fault == fault && problem.depth == depth) return true;
+  return false;
+}
+
+// A problem of a chain, for the findings and for the chain's line.
+struct ProblemWords {
+  std::string finding;
+  std::string line;
+};
 
 class Assessment {
  public:
@@ -190,8 +184,11 @@ class Assessment {
       return std::move(report_);
     }
     std::optional<int64_t> signed_at = ReportTimestamp(data, *signer);
-    ReportCertificate(*signer, signed_at);
-    ReportChain("chain", *signer, data.certificates, signed_at.value_or(anchors_.now));
+    int64_t at = signed_at.value_or(anchors_.now);
+    ChainVerdict verdict =
+        VerifyChain(signer->der, DersOf(data.certificates), anchors_, at, ChainUse::kCodeSigning);
+    ReportCertificate(*signer, verdict, signed_at);
+    ReportChain("chain", ReadPath(verdict, *signer), verdict, at);
     return std::move(report_);
   }
 
@@ -202,78 +199,136 @@ class Assessment {
     if (!timestamp) {
       Find("it has no timestamp: Windows accepts it only until " + TimeText(signer.not_after) +
                ", when its certificate expires",
-           "  timestamp: none; the signature is accepted only until " + TimeText(signer.not_after) +
-               ", when its certificate expires");
+           "  timestamp: none; the signature is accepted only until " +
+               TimeText(signer.not_after) + ", when its certificate expires");
       return std::nullopt;
     }
     std::string time = timestamp->time ? TimeText(*timestamp->time) : "an unreadable time";
     std::string by = timestamp->authority ? ", by " + timestamp->authority->subject_text : "";
     std::string line = "  timestamp: " + time + " (" + timestamp->kind + ")" + by;
     if (!timestamp->fault.empty() || !timestamp->time) {
-      report_.timestamp_sound = false;
+      report_.sound = false;
       report_.lines.push_back(
           line + ", does not verify: " + (timestamp->fault.empty() ? "no time" : timestamp->fault));
       return std::nullopt;
     }
     report_.lines.push_back(line);
-    if (!AllowsPurpose(*timestamp->authority, kTimeStampingPurpose))
-      Find("its timestamp's certificate is not for time stamping");
+    const Certificate& authority = *timestamp->authority;
     std::vector<Certificate> carried = timestamp->certificates;
     carried.insert(carried.end(), data.certificates.begin(), data.certificates.end());
-    ReportChain("timestamp chain", *timestamp->authority, carried, *timestamp->time);
+    ChainVerdict verdict =
+        VerifyChain(authority.der, DersOf(carried), anchors_, *timestamp->time,
+                    ChainUse::kTimeStamping);
+    if (Has(verdict, ChainFault::kNotValidAtTime, 0))
+      Find("its timestamp's certificate was not valid at the time it stamps (" +
+           TimeText(*timestamp->time) + "): it is " + ValidityText(authority));
+    if (Has(verdict, ChainFault::kWrongPurpose, 0))
+      Find("its timestamp's certificate is not for time stamping, but for " +
+           PurposesText(authority));
+    ReportChain("timestamp chain", ReadPath(verdict, authority), verdict, *timestamp->time);
     return timestamp->time;
   }
 
-  void ReportCertificate(const Certificate& signer, std::optional<int64_t> signed_at) {
+  // The signer's own certificate: its validity and purpose, as the engine
+  // judged them.
+  void ReportCertificate(const Certificate& signer, const ChainVerdict& verdict,
+                         std::optional<int64_t> signed_at) {
     int64_t at = signed_at.value_or(anchors_.now);
     std::string when = signed_at ? "at the signing time" : "now";
     std::string line = "  certificate: " + ValidityText(signer);
-    if (ValidAt(signer, at)) {
+    if (!Has(verdict, ChainFault::kNotValidAtTime, 0)) {
       line += ", valid " + when;
     } else {
       line += ", not valid " + when;
       Find("its certificate was not valid " + when + " (" + TimeText(at) + "): it is " +
            ValidityText(signer));
     }
-    if (AllowsPurpose(signer, kCodeSigningPurpose)) {
+    if (!Has(verdict, ChainFault::kWrongPurpose, 0)) {
       line += ", for code signing";
     } else {
-      std::string purposes;
-      for (const std::string& purpose : *signer.purposes)
-        purposes += (purposes.empty() ? "" : ", ") + PurposeName(purpose);
-      line += ", not for code signing (for " + purposes + ")";
-      Find("its certificate is not for code signing, but for " + purposes);
+      line += ", not for code signing (for " + PurposesText(signer) + ")";
+      Find("its certificate is not for code signing, but for " + PurposesText(signer));
     }
     report_.lines.push_back(line);
   }
 
-  void ReportChain(const std::string& name, const Certificate& leaf,
-                   const std::vector<Certificate>& carried, int64_t at) {
-    Chain chain = BuildChain(leaf, carried, anchors_);
-    std::string path;
-    for (const Certificate* certificate : chain.path)
-      path += (path.empty() ? "" : " < ") + certificate->subject_text;
-    const Certificate& top = *chain.path.back();
-    switch (chain.end) {
-      case Chain::End::kTrustedRoot:
-        report_.lines.push_back("  " + name + ": " + path + "; trusted by " + anchors_.description);
-        break;
-      case Chain::End::kUntrustedRoot:
-        Find("its " + name + " ends at " + top.subject_text + ", which " + anchors_.description +
-                 " do not hold",
-             "  " + name + ": " + path + "; the root is not among " + anchors_.description);
-        break;
-      case Chain::End::kIncomplete:
-        Find("its " + name + " ends at " + top.subject_text + ", whose issuer " + top.issuer_text +
-                 " is neither in the signature nor among " + anchors_.description,
-             "  " + name + ": " + path + "; the issuer " + top.issuer_text +
-                 " is neither in the signature nor among " + anchors_.description);
+  // The chain's line, and a finding for each of the engine's reasons but
+  // those the leaf's own lines told.
+  void ReportChain(const std::string& name, const ReadChain& chain, const ChainVerdict& verdict,
+                   int64_t at) {
+    bool partial = false;
+    for (const ChainProblem& problem : verdict.problems)
+      partial = partial || problem.fault == ChainFault::kPartialChain;
+    std::vector<std::string> told;
+    for (const ChainProblem& problem : verdict.problems) {
+      bool leafs_own = problem.depth == 0 && (problem.fault == ChainFault::kNotValidAtTime ||
+                                              problem.fault == ChainFault::kWrongPurpose);
+      // An engine that found no issuer may also call the last certificate
+      // an untrusted root; the missing issuer is what to say.
+      if (leafs_own || (partial && problem.fault == ChainFault::kUntrustedRoot)) continue;
+      if (problem.fault == ChainFault::kBadSignature) report_.sound = false;
+      ProblemWords words = Words(name, chain, problem, at);
+      if (std::find(told.begin(), told.end(), words.line) != told.end()) continue;
+      told.push_back(words.line);
+      Find(words.finding);
+    }
+    std::string verdict_text = "trusted by " + anchors_.description;
+    if (!told.empty()) {
+      verdict_text.clear();
+      for (const std::string& line : told) verdict_text += (verdict_text.empty() ? "" : "; ") + line;
+    }
+    report_.lines.push_back("  " + name + ": " + chain.Text() + "; " + verdict_text);
+  }
+
+  ProblemWords Words(const std::string& name, const ReadChain& chain, const ChainProblem& problem,
+                     int64_t at) const {
+    const std::string& roots = anchors_.description;
+    std::string holds = "its " + name + " holds " + chain.Subject(problem.depth);
+    std::string subject = chain.Subject(problem.depth);
+    const Certificate& top = chain.path.back();
+    switch (problem.fault) {
+      case ChainFault::kNotAuthority:
+        return {holds + ", which is no certificate authority but issued a certificate below it",
+                subject + " is no certificate authority"};
+      case ChainFault::kPathLength:
+        return {"its " + name + " holds more certificate authorities than a path length "
+                "constraint of one above them allows",
+                "longer than a path length constraint allows"};
+      case ChainFault::kCriticalExtension:
+        return {holds + ", which has a critical extension of no known meaning",
+                subject + " has an unknown critical extension"};
+      case ChainFault::kNotValidAtTime: {
+        std::string validity =
+            problem.depth >= 0 && problem.depth < static_cast<int>(chain.path.size())
+                ? ": it is " + ValidityText(chain.path[problem.depth])
+                : "";
+        return {holds + ", not valid at " + TimeText(at) + validity,
+                subject + " was not valid at " + TimeText(at)};
+      }
+      case ChainFault::kWrongPurpose:
+        return {holds + ", which is not for " + UseText(name), subject + " is not for " + UseText(name)};
+      case ChainFault::kUntrustedRoot:
+        return {"its " + name + " ends at " + top.subject_text + ", which " + roots + " do not hold",
+                "the root is not among " + roots};
+      case ChainFault::kPartialChain:
+        return {"its " + name + " ends at " + top.subject_text + ", whose issuer " +
+                    top.issuer_text + " is neither in the signature nor among " + roots,
+                "the issuer " + top.issuer_text + " is neither in the signature nor among " + roots};
+      case ChainFault::kBadSignature:
+        return {holds + ", whose issuer's signature does not verify: the certificate was changed "
+                "after it was issued",
+                "the issuer's signature on " + subject + " does not verify"};
+      case ChainFault::kDistrusted:
+        return {holds + ", which the system distrusts", subject + " is distrusted"};
+      case ChainFault::kOther:
         break;
     }
-    for (size_t i = 1; i < chain.path.size(); ++i)
-      if (!ValidAt(*chain.path[i], at))
-        Find("its " + name + " holds " + chain.path[i]->subject_text + ", not valid at " +
-             TimeText(at) + ": it is " + ValidityText(*chain.path[i]));
+    std::string whom = problem.depth >= 0 ? subject + ": " : "";
+    return {"its " + name + ": " + whom + problem.engine_text, whom + problem.engine_text};
+  }
+
+  static std::string UseText(const std::string& chain_name) {
+    return chain_name == "chain" ? "code signing" : "time stamping";
   }
 
   void Find(const std::string& finding, const std::string& line = {}) {
@@ -289,11 +344,13 @@ class Assessment {
 }  // namespace
 
 TrustAnchors LoadTrustAnchors(const std::string& ca_file, int64_t now) {
-  if (ca_file.empty()) return {ParseAll(SystemRootCertificates()), "the system's roots", now};
-  std::vector<Certificate> roots = ParseAll(PemCertificates(ReadFileText(ca_file)));
+  if (ca_file.empty()) return {{}, true, "the system's roots", now};
+  std::vector<std::string> roots;
+  for (const Certificate& root : ParseAll(PemCertificates(ReadFileText(ca_file))))
+    roots.push_back(root.der);
   if (roots.empty())
     throw Exception("\"" + ca_file + "\" holds no PEM certificate to trust as a root");
-  return {std::move(roots), "the roots in \"" + ca_file + "\"", now};
+  return {std::move(roots), false, "the roots in \"" + ca_file + "\"", now};
 }
 
 TrustReport AssessTrust(std::string_view der, const TrustAnchors& anchors,
