@@ -189,6 +189,8 @@ both "verify of a program signed with SHA-1" 0 verify sha1.exe
 check "... names SHA-1" grep -qx 'signature: present, digest matches (SHA-1), signed by O=Kelvo tests, CN=Kelvo test publisher' native.out
 both "verify of a program with a nested signature" 0 verify nested.exe
 check "... has a line for each signature" test "$(grep -c '^signature: present, digest matches' native.out)" -eq 2
+check "... and no SHA-1 warning: its outer signature uses SHA-256" \
+  test -z "$(grep -h 'SHA-1' native.err windows.err)"
 
 # One byte outside the payload (the DOS stub's text) changed after signing,
 # the PE checksum made right again: only the signature tells.

@@ -72,8 +72,12 @@ CNF
 
 make_pki() {
   : >pki.cnf
+  # Each CA numbers from its own thousand, so that no two certificates share
+  # a serial (Wine's crypt32 then takes one signer's certificate for another).
+  local first=1000
   for ca in root intermediate signer constrained sub; do
-    mkdir -p "ca-$ca" && : >"ca-$ca/index.txt" && echo 1000 >"ca-$ca/serial"
+    mkdir -p "ca-$ca" && : >"ca-$ca/index.txt" && echo $first >"ca-$ca/serial"
+    first=$((first + 1000))
     cat >>pki.cnf <<CNF
 [ca_$ca]
 database = ca-$ca/index.txt
@@ -149,4 +153,11 @@ start_tsa() {  # [CONFIG [TIME]]
   tsa_url=http://127.0.0.1:$(cat "$port_file")/
 }
 
-stop_tsa() { [ ${#tsa_pids[@]} -eq 0 ] || kill "${tsa_pids[@]}" 2>/dev/null; }
+# faketime runs the authority as its child: both are ended.
+stop_tsa() {
+  local pid
+  for pid in "${tsa_pids[@]}"; do
+    pkill -P "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null
+  done
+}

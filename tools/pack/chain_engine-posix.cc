@@ -36,6 +36,7 @@ struct KnownError {
 // OpenSSL's reasons, in both tools' words; others keep OpenSSL's own.
 constexpr KnownError kKnownErrors[] = {
     {X509_V_ERR_INVALID_CA, ChainFault::kNotAuthority},
+    {X509_V_ERR_KEYUSAGE_NO_CERTSIGN, ChainFault::kNotAuthority},
     {X509_V_ERR_PATH_LENGTH_EXCEEDED, ChainFault::kPathLength},
     {X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION, ChainFault::kCriticalExtension},
     {X509_V_ERR_CERT_NOT_YET_VALID, ChainFault::kNotValidAtTime},

@@ -26,7 +26,8 @@ struct KnownStatus {
 
 // The engine's reasons for one certificate, in both tools' words. A
 // violated basic constraint (no CA, or a path length exceeded) is told
-// apart by the certificate itself.
+// apart by the certificate itself: the engine marks every certificate below
+// a path length it finds exceeded, the leaf too, which need be no CA.
 constexpr KnownStatus kKnownStatuses[] = {
     {CERT_TRUST_INVALID_BASIC_CONSTRAINTS, ChainFault::kNotAuthority},
     {CERT_TRUST_INVALID_EXTENSION, ChainFault::kCriticalExtension},
@@ -74,17 +75,17 @@ constexpr KnownPolicyError kKnownPolicyErrors[] = {
     {TRUST_E_EXPLICIT_DISTRUST, ChainFault::kDistrusted},
 };
 
-ChainFault BasicConstraintsFault(const std::string& der) {
+ChainFault BasicConstraintsFault(const std::string& der, int depth) {
   std::optional<Certificate> certificate = ParseCertificate(der);
-  return certificate && certificate->is_authority ? ChainFault::kPathLength
-                                                  : ChainFault::kNotAuthority;
+  return depth == 0 || (certificate && certificate->is_authority) ? ChainFault::kPathLength
+                                                                  : ChainFault::kNotAuthority;
 }
 
 void AddStatusProblems(DWORD status, int depth, const std::string& der,
                        std::vector<ChainProblem>& problems) {
   for (const KnownStatus& known : kKnownStatuses) {
     if (!(status & known.status)) continue;
-    ChainFault fault = known.fault == ChainFault::kNotAuthority ? BasicConstraintsFault(der)
+    ChainFault fault = known.fault == ChainFault::kNotAuthority ? BasicConstraintsFault(der, depth)
                                                                 : known.fault;
     problems.push_back({fault, depth, {}});
   }

@@ -94,13 +94,13 @@ const std::vector<ToolOption>& ToolOptionList() {
        "",
        "FILE",
        {"verify"},
-       "trust the root certificates in FILE (PEM) instead of the system's"},
+       "trust the root certificates in FILE (PEM), and no others, instead of the system's"},
       {"--strict",
        "",
        "",
        {"verify"},
-       "fail unless the signature is trusted: a chain to a trusted root, the code-signing "
-       "purpose, a certificate valid when it signed, and a timestamp"},
+       "fail unless the program is signed and its signature trusted: a chain to a trusted "
+       "root, the code-signing purpose, a certificate valid when it signed, and a timestamp"},
   };
   return options;
 }

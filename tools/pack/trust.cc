@@ -188,7 +188,7 @@ class Assessment {
     ChainVerdict verdict =
         VerifyChain(signer->der, DersOf(data.certificates), anchors_, at, ChainUse::kCodeSigning);
     ReportCertificate(*signer, verdict, signed_at);
-    ReportChain("chain", ReadPath(verdict, *signer), verdict, at);
+    ReportChain("chain", ReadPath(verdict, *signer), verdict, at, true);
     return std::move(report_);
   }
 
@@ -219,13 +219,7 @@ class Assessment {
     ChainVerdict verdict =
         VerifyChain(authority.der, DersOf(carried), anchors_, *timestamp->time,
                     ChainUse::kTimeStamping);
-    if (Has(verdict, ChainFault::kNotValidAtTime, 0))
-      Find("its timestamp's certificate was not valid at the time it stamps (" +
-           TimeText(*timestamp->time) + "): it is " + ValidityText(authority));
-    if (Has(verdict, ChainFault::kWrongPurpose, 0))
-      Find("its timestamp's certificate is not for time stamping, but for " +
-           PurposesText(authority));
-    ReportChain("timestamp chain", ReadPath(verdict, authority), verdict, *timestamp->time);
+    ReportChain("timestamp chain", ReadPath(verdict, authority), verdict, *timestamp->time, false);
     return timestamp->time;
   }
 
@@ -253,16 +247,17 @@ class Assessment {
   }
 
   // The chain's line, and a finding for each of the engine's reasons but
-  // those the leaf's own lines told.
+  // those the leaf's own line told (`leaf_told`: its validity and purpose).
   void ReportChain(const std::string& name, const ReadChain& chain, const ChainVerdict& verdict,
-                   int64_t at) {
+                   int64_t at, bool leaf_told) {
     bool partial = false;
     for (const ChainProblem& problem : verdict.problems)
       partial = partial || problem.fault == ChainFault::kPartialChain;
     std::vector<std::string> told;
     for (const ChainProblem& problem : verdict.problems) {
-      bool leafs_own = problem.depth == 0 && (problem.fault == ChainFault::kNotValidAtTime ||
-                                              problem.fault == ChainFault::kWrongPurpose);
+      bool leafs_own = leaf_told && problem.depth == 0 &&
+                       (problem.fault == ChainFault::kNotValidAtTime ||
+                        problem.fault == ChainFault::kWrongPurpose);
       // An engine that found no issuer may also call the last certificate
       // an untrusted root; the missing issuer is what to say.
       if (leafs_own || (partial && problem.fault == ChainFault::kUntrustedRoot)) continue;

@@ -93,11 +93,12 @@ std::vector<CommandText> Commands() {
        "file\" (changed after signing) or \"..., signature does not verify\";\n"
        "nested signatures get lines of their own. Lines on the timestamp, the\n"
        "signer's certificate (valid then, for code signing; SHA-1 alone is warned\n"
-       "of) and its chain to a trusted root follow.\n"
+       "of) and its chain to a trusted root follow, judged by the platform's chain\n"
+       "engine (Windows' own; OpenSSL's elsewhere).\n"
        "Exit status 1 for any fault of integrity. A finding on trust is a warning\n"
-       "(exit status 0) unless --strict makes it a failure. The trusted roots are\n"
-       "the system's (Windows' root store, the system's CA bundle elsewhere), or\n"
-       "those of --ca FILE.\n"},
+       "(exit status 0) unless --strict makes it a failure; --strict also fails an\n"
+       "unsigned program. The trusted roots are the system's (those Windows\n"
+       "trusts; the system's CA bundle elsewhere), or those of --ca FILE alone.\n"},
   };
 }
 
