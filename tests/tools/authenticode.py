@@ -37,8 +37,9 @@ def checksum(data):
 
 def image_hash(data, algorithm):
     field, security = headers(data)
-    table = struct.unpack_from("<I", data, security)[0]
-    covered = data[:field] + data[field + 4:security] + data[security + 8:table]
+    table, size = struct.unpack_from("<II", data, security)
+    covered = (data[:field] + data[field + 4:security] + data[security + 8:table] +
+               data[table + size:])
     return hashlib.new(algorithm, covered).digest()
 
 

@@ -4,7 +4,7 @@
 # and refuse a damaged payload, bytes after its last entry and a program
 # without one; verify tells the Authenticode signature (none, matching with
 # SHA-256 or SHA-1, nested, the file changed after signing, a forged digest,
-# bytes after the signature, a malformed certificate table), and the
+# bytes after the signature, which break it, a malformed certificate table), and the
 # Windows tool does so without loading a crypt32.dll or imm32.dll planted
 # beside it; wrap and verify refuse a stub whose sections overlap; verify
 # tells an installer entry that the setup program could not start. Each case runs with the
@@ -213,13 +213,16 @@ authenticode forge forged.exe "$(authenticode hash signed.exe sha256)" sha256
 both "verify of a forged digest" 1 verify forged.exe
 check "... says the signature does not verify" test "$(cat native.out)" = "signature: present, signature does not verify"
 
-# Bytes after the signature, which no signature covers.
+# Bytes after the signature, which a signer never leaves: hashed with the
+# file, as Windows hashes them, they break the digest.
 cp signed.exe trailing.exe
 printf 'appended after signing' >>trailing.exe
 authenticode checksum trailing.exe
-both "verify of bytes after the signature" 0 verify trailing.exe
-check "... the signature still matches" test "$(head -1 native.out)" = "$signed_line"
-both_say "... and the bytes are warned of" 'warning: 22 bytes follow the signature \(from file offset [0-9]+\), which no signature covers'
+both "verify of bytes after the signature" 1 verify trailing.exe
+check "... breaks the digest" test "$(head -1 native.out)" = \
+  "signature: present, digest does not match the file"
+both_say "... and the bytes are named" \
+  'warning: 22 bytes follow the signature \(from file offset [0-9]+\): a signer leaves none, so they were added after signing'
 
 # Bytes hidden inside the certificate table, after the signature's data:
 # its entry and the table made longer to hold them.

@@ -17,8 +17,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::ifstream file(argv[2], std::ios::binary);
   std::string der((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+  HCERTSTORE store =
+      ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
   PCCERT_CONTEXT certificate = ::CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()));
   if (!store || !certificate) {

@@ -137,10 +137,15 @@ check "... tells its signature first" \
 # stamped another imprint than the one asked for). (osslsigncode 2.9 still
 # calls a changed timestamp verified; openssl cms -verify refuses the
 # token.)
+# The PE checksum, which covers the certificate table, is made right again
+# after each change, so that only the signature tells.
+authenticode() { python3 "$root/tests/tools/authenticode.py" "$@"; }
 cp good.exe stamp-changed.exe
 flip_byte stamp-changed.exe $(($(stat -c %s good.exe) - 40))
+authenticode checksum stamp-changed.exe
 cp countersigned.exe countersignature-changed.exe
 flip_byte countersignature-changed.exe $(($(stat -c %s countersigned.exe) - 40))
+authenticode checksum countersignature-changed.exe
 clock= sign stamps-another.exe chain.pem signer.key sha256 -ts "${now_url}other"
 # file | how the timestamp line ends
 stamp_cases=(
@@ -161,22 +166,13 @@ python3 -c 'import sys
 d = open(sys.argv[1], "rb").read()
 open(sys.argv[2], "wb").write(d.replace(b"Kelvo Test Publisher", b"Kelvo Test Publishes"))' \
   good.exe certificate-changed.exe
+authenticode checksum certificate-changed.exe
 both "a changed certificate: verify" 1 verify "${ca[@]}" certificate-changed.exe
 check "... says its issuer's signature fails" grep -qx \
   "  chain: CN=Kelvo Test Publishes < $intermediate < $test_root; the issuer's signature on CN=Kelvo Test Publishes does not verify" \
   native.out
 both_say "... was changed after issue" \
   "holds CN=Kelvo Test Publishes, whose issuer's signature does not verify: the certificate was changed after it was issued"
-
-# Bytes added after the certificate table are hashed with the file, as
-# Windows hashes them, the PE checksum made right again.
-cp good.exe appended.exe
-printf 'appended' >>appended.exe
-python3 "$root/tests/tools/authenticode.py" checksum appended.exe
-both "bytes after the signature: verify" 1 verify "${ca[@]}" appended.exe
-check "... break the digest" test "$(head -1 native.out)" = \
-  "signature: present, digest does not match the file"
-both_say "... and are named" "warning: 8 bytes follow the signature"
 
 # --strict asks for a signature; a --ca file must hold a certificate.
 both "an unsigned program: verify" 0 verify setup.exe

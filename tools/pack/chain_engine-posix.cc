@@ -112,7 +112,8 @@ ChainVerdict VerifyChain(const std::string& leaf, const std::vector<std::string>
   OwnedStore store = RootStore(anchors);
   OwnedContext context(X509_STORE_CTX_new());
   if (!leaf_certificate || !store || !context ||
-      X509_STORE_CTX_init(context.get(), store.get(), leaf_certificate.get(), untrusted.get()) != 1) {
+      X509_STORE_CTX_init(context.get(), store.get(), leaf_certificate.get(), untrusted.get()) !=
+          1) {
     ERR_clear_error();
     verdict.problems.push_back({ChainFault::kOther, -1, "OpenSSL cannot read the chain"});
     return verdict;
@@ -129,7 +130,8 @@ ChainVerdict VerifyChain(const std::string& leaf, const std::vector<std::string>
   if (use == ChainUse::kCodeSigning && !ForCodeSigning(leaf_certificate.get()))
     verdict.problems.push_back({ChainFault::kWrongPurpose, 0, {}});
   if (STACK_OF(X509)* path = X509_STORE_CTX_get0_chain(context.get()))
-    for (int i = 0; i < sk_X509_num(path); ++i) verdict.path.push_back(Encode(sk_X509_value(path, i)));
+    for (int i = 0; i < sk_X509_num(path); ++i)
+      verdict.path.push_back(Encode(sk_X509_value(path, i)));
   return verdict;
 }
 

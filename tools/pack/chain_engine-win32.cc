@@ -85,8 +85,8 @@ void AddStatusProblems(DWORD status, int depth, const std::string& der,
                        std::vector<ChainProblem>& problems) {
   for (const KnownStatus& known : kKnownStatuses) {
     if (!(status & known.status)) continue;
-    ChainFault fault = known.fault == ChainFault::kNotAuthority ? BasicConstraintsFault(der, depth)
-                                                                : known.fault;
+    ChainFault fault =
+        known.fault == ChainFault::kNotAuthority ? BasicConstraintsFault(der, depth) : known.fault;
     problems.push_back({fault, depth, {}});
   }
   for (const OtherStatus& other : kOtherStatuses)
@@ -169,9 +169,8 @@ void ApplyPolicy(PCCERT_CHAIN_CONTEXT chain, bool root_named, ChainUse use,
   LPCSTR name = use == ChainUse::kCodeSigning ? CERT_CHAIN_POLICY_AUTHENTICODE
                                               : CERT_CHAIN_POLICY_AUTHENTICODE_TS;
   if (!Crypt().cert_verify_certificate_chain_policy(name, chain, &policy, &status) &&
-      (use == ChainUse::kCodeSigning ||
-       !Crypt().cert_verify_certificate_chain_policy(CERT_CHAIN_POLICY_BASE, chain, &policy,
-                                                     &status))) {
+      (use == ChainUse::kCodeSigning || !Crypt().cert_verify_certificate_chain_policy(
+                                            CERT_CHAIN_POLICY_BASE, chain, &policy, &status))) {
     problems.push_back({ChainFault::kOther, -1, MessageText(LastErrorCode())});
     return;
   }

@@ -26,26 +26,26 @@ enum class ChainUse { kCodeSigning, kTimeStamping };
 
 // The engines' reasons, in the words both tools use.
 enum class ChainFault {
-  kNotAuthority,        // a certificate that is no CA issued the one below it
-  kPathLength,          // more CAs below one than its path length constraint allows
-  kCriticalExtension,   // a critical extension the engine does not know
-  kNotValidAtTime,      // outside its validity at the time checked
-  kWrongPurpose,        // not for the use asked
-  kUntrustedRoot,       // ends at a root that is not trusted
-  kPartialChain,        // ends at a certificate whose issuer was not found
-  kBadSignature,        // its issuer's signature over it fails: changed after issue
-  kDistrusted,          // explicitly distrusted by the system
-  kOther,               // anything else, in the engine's own words
+  kNotAuthority,       // a certificate that is no CA issued the one below it
+  kPathLength,         // more CAs below one than its path length constraint allows
+  kCriticalExtension,  // a critical extension the engine does not know
+  kNotValidAtTime,     // outside its validity at the time checked
+  kWrongPurpose,       // not for the use asked
+  kUntrustedRoot,      // ends at a root that is not trusted
+  kPartialChain,       // ends at a certificate whose issuer was not found
+  kBadSignature,       // its issuer's signature over it fails: changed after issue
+  kDistrusted,         // explicitly distrusted by the system
+  kOther,              // anything else, in the engine's own words
 };
 
 struct ChainProblem {
   ChainFault fault;
-  int depth;                // the certificate's place in the path (0: the leaf); -1: the whole chain
+  int depth;  // the certificate's place in the path (0: the leaf); -1: the whole chain
   std::string engine_text;  // the engine's words, for kOther
 };
 
 struct ChainVerdict {
-  std::vector<std::string> path;  // DER, from the leaf up, as the engine built it
+  std::vector<std::string> path;       // DER, from the leaf up, as the engine built it
   std::vector<ChainProblem> problems;  // none: trusted
 };
 

@@ -127,7 +127,8 @@ int Verify(const std::string& setup, const ToolOptions& options) {
   if (strict_failure)
     faults.push_back("\"" + setup + "\": Windows would not trust its signature (--strict)");
   if (options.strict && !verified.signature.signed_file)
-    faults.push_back("\"" + setup + "\": it is not signed, and --strict asks for a trusted signature");
+    faults.push_back("\"" + setup +
+                     "\": it is not signed, and --strict asks for a trusted signature");
   for (const std::string& fault : faults) Fail(fault);
   if (!faults.empty()) return 1;
   WarnOfCollisions(verified.entries);

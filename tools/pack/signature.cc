@@ -142,10 +142,10 @@ SignatureReport CheckSignatures(File& file, const PeImage& image, const TrustAnc
   for (const std::string& signature : table->signatures) checker.Check(signature);
   SignatureReport report = checker.Take();
   if (table->bytes_after > 0)
-    report.warnings.push_back(
-        std::to_string(table->bytes_after) + " bytes follow the signature (from file offset " +
-        std::to_string(table->offset + table->size) +
-        "): a signer leaves none, so they were added after signing");
+    report.warnings.push_back(std::to_string(table->bytes_after) +
+                              " bytes follow the signature (from file offset " +
+                              std::to_string(table->offset + table->size) +
+                              "): a signer leaves none, so they were added after signing");
   return report;
 }
 

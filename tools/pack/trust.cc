@@ -140,7 +140,7 @@ struct ReadChain {
   std::vector<Certificate> path;
   std::string Subject(int depth) const {
     return depth >= 0 && depth < static_cast<int>(path.size()) ? path[depth].subject_text
-                                                                 : path.back().subject_text;
+                                                               : path.back().subject_text;
   }
   std::string Text() const {
     std::string text;
@@ -199,8 +199,8 @@ class Assessment {
     if (!timestamp) {
       Find("it has no timestamp: Windows accepts it only until " + TimeText(signer.not_after) +
                ", when its certificate expires",
-           "  timestamp: none; the signature is accepted only until " +
-               TimeText(signer.not_after) + ", when its certificate expires");
+           "  timestamp: none; the signature is accepted only until " + TimeText(signer.not_after) +
+               ", when its certificate expires");
       return std::nullopt;
     }
     std::string time = timestamp->time ? TimeText(*timestamp->time) : "an unreadable time";
@@ -216,9 +216,8 @@ class Assessment {
     const Certificate& authority = *timestamp->authority;
     std::vector<Certificate> carried = timestamp->certificates;
     carried.insert(carried.end(), data.certificates.begin(), data.certificates.end());
-    ChainVerdict verdict =
-        VerifyChain(authority.der, DersOf(carried), anchors_, *timestamp->time,
-                    ChainUse::kTimeStamping);
+    ChainVerdict verdict = VerifyChain(authority.der, DersOf(carried), anchors_, *timestamp->time,
+                                       ChainUse::kTimeStamping);
     ReportChain("timestamp chain", ReadPath(verdict, authority), verdict, *timestamp->time, false);
     return timestamp->time;
   }
@@ -270,7 +269,8 @@ class Assessment {
     std::string verdict_text = "trusted by " + anchors_.description;
     if (!told.empty()) {
       verdict_text.clear();
-      for (const std::string& line : told) verdict_text += (verdict_text.empty() ? "" : "; ") + line;
+      for (const std::string& line : told)
+        verdict_text += (verdict_text.empty() ? "" : "; ") + line;
     }
     report_.lines.push_back("  " + name + ": " + chain.Text() + "; " + verdict_text);
   }
@@ -286,8 +286,9 @@ class Assessment {
         return {holds + ", which is no certificate authority but issued a certificate below it",
                 subject + " is no certificate authority"};
       case ChainFault::kPathLength:
-        return {"its " + name + " holds more certificate authorities than a path length "
-                "constraint of one above them allows",
+        return {"its " + name +
+                    " holds more certificate authorities than a path length "
+                    "constraint of one above them allows",
                 "longer than a path length constraint allows"};
       case ChainFault::kCriticalExtension:
         return {holds + ", which has a critical extension of no known meaning",
@@ -301,17 +302,21 @@ class Assessment {
                 subject + " was not valid at " + TimeText(at)};
       }
       case ChainFault::kWrongPurpose:
-        return {holds + ", which is not for " + UseText(name), subject + " is not for " + UseText(name)};
+        return {holds + ", which is not for " + UseText(name),
+                subject + " is not for " + UseText(name)};
       case ChainFault::kUntrustedRoot:
-        return {"its " + name + " ends at " + top.subject_text + ", which " + roots + " do not hold",
-                "the root is not among " + roots};
+        return {
+            "its " + name + " ends at " + top.subject_text + ", which " + roots + " do not hold",
+            "the root is not among " + roots};
       case ChainFault::kPartialChain:
-        return {"its " + name + " ends at " + top.subject_text + ", whose issuer " +
-                    top.issuer_text + " is neither in the signature nor among " + roots,
-                "the issuer " + top.issuer_text + " is neither in the signature nor among " + roots};
+        return {
+            "its " + name + " ends at " + top.subject_text + ", whose issuer " + top.issuer_text +
+                " is neither in the signature nor among " + roots,
+            "the issuer " + top.issuer_text + " is neither in the signature nor among " + roots};
       case ChainFault::kBadSignature:
-        return {holds + ", whose issuer's signature does not verify: the certificate was changed "
-                "after it was issued",
+        return {holds +
+                    ", whose issuer's signature does not verify: the certificate was changed "
+                    "after it was issued",
                 "the issuer's signature on " + subject + " does not verify"};
       case ChainFault::kDistrusted:
         return {holds + ", which the system distrusts", subject + " is distrusted"};
