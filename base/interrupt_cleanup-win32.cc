@@ -1,4 +1,5 @@
 #include "base/interrupt_cleanup.h"
+#include "base/interrupt_cleanup-win32.h"
 
 #include <windows.h>
 
@@ -41,21 +42,6 @@ void EraseLine() {
   }
 }
 
-// Ctrl+C, Ctrl+Break and closing the console: the line is erased, the
-// temporaries are marked for deletion (they are opened to allow it, so the
-// workers' handles do not stand in the way) and the process ends with the
-// status Windows' own handler gives, the workers with it; the system
-// deletes each file as the handles close.
-BOOL WINAPI RemoveRegisteredAndExit(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  ::AcquireSRWLockExclusive(&registered_lock);
-  EraseLine();
-  for (wchar_t* path : registered)
-    if (path) ::DeleteFileW(path);
-  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-  return TRUE;
-}
-
 BOOL CALLBACK InstallHandler(INIT_ONCE*, void*, void**) {
   ::SetConsoleCtrlHandler(RemoveRegisteredAndExit, TRUE);
   return TRUE;
@@ -71,6 +57,21 @@ class RegisteredLocked {
 };
 
 }  // namespace
+
+// Ctrl+C, Ctrl+Break and closing the console: the line is erased, the
+// temporaries are marked for deletion (they are opened to allow it, so the
+// workers' handles do not stand in the way) and the process ends with the
+// status Windows' own handler gives, the workers with it; the system
+// deletes each file as the handles close.
+BOOL WINAPI RemoveRegisteredAndExit(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  ::AcquireSRWLockExclusive(&registered_lock);
+  EraseLine();
+  for (wchar_t* path : registered)
+    if (path) ::DeleteFileW(path);
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
 
 RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
   ::InitOnceExecuteOnce(&handler_installed, InstallHandler, nullptr, nullptr);

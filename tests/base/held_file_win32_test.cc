@@ -317,6 +317,17 @@ TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
        false, nullptr},
       {"read of a file without the rights", ERROR_ACCESS_DENIED, kPlain, NameUse::kRead, false,
        nullptr},
+      {"overwrite of a file another program maps", ERROR_USER_MAPPED_FILE, kPlain,
+       NameUse::kOverwrite, true, nullptr},
+      {"overwrite of a file another program locks", ERROR_LOCK_VIOLATION, kPlain,
+       NameUse::kOverwrite, true, nullptr},
+      {"rename over a file another program locks", ERROR_LOCK_VIOLATION, kPlain,
+       NameUse::kReplaceRemove, true, nullptr},
+      {"read of a file another program opened sharing no reading", ERROR_SHARING_VIOLATION, kPlain,
+       NameUse::kRead, true, nullptr},
+      {"overwrite in a missing folder", ERROR_PATH_NOT_FOUND, kMissing, NameUse::kOverwrite, false,
+       nullptr},
+      {"overwrite on a full disk", ERROR_DISK_FULL, kPlain, NameUse::kOverwrite, false, nullptr},
   };
   for (const auto& decision : cases) {
     SCOPED_TRACE(decision.what);
@@ -363,6 +374,47 @@ TEST(HeldFileTest, ARenameReplacesADeleteSharedHoldWithPosixSemantics) {
   renamed.Reset();
   EXPECT_EQ(ReadFileBytes(installer), "new");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
+}
+
+// An earlier system, or a file system without POSIX semantics, refuses the
+// POSIX request in its own way, and only then is the plain rename (the
+// system's own here) tried; any other refusal is the rename's own.
+template <DWORD kRefusal>
+BOOL WINAPI RefusingPosixSemantics(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                   DWORD size) {
+  if (kind == FileRenameInfo) return ::SetFileInformationByHandle(file, kind, info, size);
+  ::SetLastError(kRefusal);
+  return FALSE;
+}
+
+TEST(HeldFileTest, APosixRenameRefusedAsSuchFallsBackToThePlainOne) {
+  const struct {
+    const char* what;
+    SetFileInformation set;
+    bool renamed;
+  } cases[] = {
+      {"invalid parameter (before Windows 10 1607)",
+       RefusingPosixSemantics<ERROR_INVALID_PARAMETER>, true},
+      {"not supported (FAT, many network shares)", RefusingPosixSemantics<ERROR_NOT_SUPPORTED>,
+       true},
+      {"invalid function (a redirector)", RefusingPosixSemantics<ERROR_INVALID_FUNCTION>, true},
+      {"access denied: the rename's own refusal", RefusingPosixSemantics<ERROR_ACCESS_DENIED>,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string installer = dir.Path("GlintframeInst.exe");
+    const std::string temporary = dir.Path("GlintframeInst.exe.part1");
+    WriteFileBytes(installer, "earlier");
+    WriteFileBytes(temporary, "new");
+    FileHandle renamed(::CreateFileW(Widen(temporary).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(RenameOnce(renamed.Get(), installer, c.set), c.renamed);
+    renamed.Reset();
+    EXPECT_EQ(ReadFileBytes(installer), c.renamed ? "new" : "earlier");
+  }
 }
 
 // The setup program's hold on the new installer (read, others only read)

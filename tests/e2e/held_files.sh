@@ -200,12 +200,20 @@ check "after the box, a close ends the program" close_setup
 # A close while the program waits for the held installer ends it at once.
 start_setup
 check "the window shows" wait_for found 1 120
-wait_for_temporary() {
-  local deadline=$((SECONDS + 120))
-  while ! ls "$downloads" | grep -q '\.part' && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+# The installer is whole beside its name (its temporary as large as the
+# installer): the rename waits.
+installer_whole_beside_its_name() {
+  local size part deadline=$((SECONDS + 120))
+  size=$(stat -c %s "$installer")
+  while [ $SECONDS -lt $deadline ]; do
+    for part in "$downloads"/GlintframeInst.exe.part*; do
+      [ -f "$part" ] && [ "$(stat -c %s "$part" 2>/dev/null)" = "$size" ] && return 0
+    done
+    sleep 0.05
+  done
+  return 1
 }
-wait_for_temporary
-sleep 1  # the installer is whole beside its name; the rename waits
+check "the installer is whole beside its name" installer_whole_beside_its_name
 started=$SECONDS
 close_setup
 took=$((SECONDS - started))

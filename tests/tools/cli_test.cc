@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -270,6 +271,27 @@ TEST(UsageTest, EveryLineFitsEightyColumns) {
       EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
 }
 
+// Whether `text` holds the roff option `word` on its own, not inside a
+// longer one: "\-j" within "\-\-jobs", "\-\-ca" within "\-\-cache", as roff
+// source writes them.
+bool HasOption(const std::string& text, const std::string& word) {
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    size_t end = at + word.size();
+    bool starts = at == 0 || text[at - 1] != '-';
+    bool ends = end == text.size() ||
+                !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-');
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+TEST(ManualPageTest, HasOptionMatchesWholeOptionsOnly) {
+  EXPECT_TRUE(HasOption("[\\fB\\-j\\fR N]", "\\-j"));
+  EXPECT_TRUE(HasOption(".B \\-\\-ca=\\fIFILE", "\\-\\-ca"));
+  EXPECT_FALSE(HasOption("\\fB\\-\\-jobs\\fR", "\\-j"));
+  EXPECT_FALSE(HasOption("\\-\\-cache", "\\-\\-ca"));
+}
+
 // The manual page (its roff source) names every option in its OPTIONS
 // section, and each command's synopsis names the options it takes.
 TEST(ManualPageTest, NamesEveryOption) {
@@ -288,16 +310,16 @@ TEST(ManualPageTest, NamesEveryOption) {
   };
   std::string options = section("OPTIONS"), synopsis = section("SYNOPSIS");
   for (const ToolOption& option : ToolOptionList()) {
-    EXPECT_NE(options.find(roff(option.name)), std::string::npos) << option.name;
+    EXPECT_TRUE(HasOption(options, roff(option.name))) << option.name;
     if (!option.short_name.empty()) {
-      EXPECT_NE(options.find(roff(option.short_name)), std::string::npos) << option.short_name;
+      EXPECT_TRUE(HasOption(options, roff(option.short_name))) << option.short_name;
     }
     for (const std::string& command : option.commands) {
       size_t start = synopsis.find(".B kelvo-pack " + command + "\n");
       ASSERT_NE(start, std::string::npos) << command;
       std::string lines = synopsis.substr(start, synopsis.find(".br", start) - start);
       const std::string& name = option.short_name.empty() ? option.name : option.short_name;
-      EXPECT_NE(lines.find(roff(name)), std::string::npos) << command << " " << name;
+      EXPECT_TRUE(HasOption(lines, roff(name))) << command << " " << name;
     }
   }
   for (const char* common : {"\\-\\-help", "\\-h", "\\-\\-version", "\n.B \\-\\-\n"})

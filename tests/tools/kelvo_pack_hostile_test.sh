@@ -206,8 +206,6 @@ if ! $windows; then
   echo "left by a killed run" >stale.dat.part1
   run pack stale.dat readme.txt >/dev/null 2>&1
   check "a stale temporary is taken back, not piled up" test "$(ls stale.dat*)" = "stale.dat"
-elif $windows; then
-  skip "Ctrl+C and stale temporaries" "no console_ctrl_sender was given"
 fi
 
 ## On Windows, Ctrl+C in the tool's console removes the temporaries, erases

@@ -145,12 +145,22 @@ installed wrap --stub other-stub.exe numbers.txt wrapped.exe >/dev/null 2>err.tx
 check "--stub names another" grep -q 'other-stub.exe" is not a PE file' err.txt
 check "no output from the failed wraps" test ! -e wrapped.exe
 # The older form with OUTPUT left out ("wrap STUB INSTALLER") reads as
-# "wrap INSTALLER OUTPUT": the installer it names is not overwritten.
-printf 'MZ a program without payload' >prog.exe
-cp prog.exe prog-before.exe
-installed wrap other-stub.exe prog.exe >/dev/null 2>err.txt
-check "wrap refuses a program without payload as OUTPUT" grep -q 'prog.exe" is a Windows program without a payload' err.txt
-check "... and leaves it whole" cmp -s prog.exe prog-before.exe
+# "wrap INSTALLER OUTPUT": no program it names is overwritten, be it a file
+# that only begins as one, a real program without resources (mingw-w64
+# links none), or one with resources but no payload.
+printf 'MZ a program without payload' >mz-text.exe
+printf 'int main(void) { return 0; }\n' >prog.c
+printf '1 RCDATA { "data" }\n' >prog.rc
+i686-w64-mingw32-gcc -o bare.exe prog.c
+i686-w64-mingw32-windres prog.rc -O coff -o prog.res.o &&
+  i686-w64-mingw32-gcc -o resourced.exe prog.c prog.res.o
+for program in mz-text.exe bare.exe resourced.exe; do
+  cp $program before-$program
+  installed wrap other-stub.exe $program >/dev/null 2>err.txt
+  check "wrap refuses $program as OUTPUT" \
+    grep -q "$program\" is a Windows program without a payload" err.txt
+  check "... and leaves it whole" cmp -s $program before-$program
+done
 
 # The Linux tool run from its build folder takes the stub of the 32-bit
 # Windows build of its source tree, or says it looked there.

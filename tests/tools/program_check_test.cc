@@ -187,6 +187,24 @@ TEST(InstallerCheckTest, RefusesWhatTheSetupProgramCouldNotStartAlikeFromFileAnd
   }
 }
 
+// Every subsystem value the PE format knows, and some beyond: Windows starts
+// GUI (2) and console (3) programs only.
+TEST(InstallerCheckTest, AcceptsOnlyTheWindowsGuiAndConsoleSubsystems) {
+  ImageFiles files;
+  for (uint16_t subsystem :
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0xffff}) {
+    SCOPED_TRACE(subsystem);
+    std::string verdict =
+        VerdictOfFile(files.Save(WithU16(Program(), kFixtureSubsystem, subsystem)));
+    if (subsystem == 2 || subsystem == 3) {
+      EXPECT_EQ(verdict, "");
+    } else {
+      EXPECT_NE(verdict.find(" is not a Windows program: its subsystem is "), std::string::npos)
+          << verdict;
+    }
+  }
+}
+
 // A program's size, and the bytes its sample takes of it.
 TEST(InstallerCheckTest, ReadsTheHeadersAndTheStartOfTheResourceDirectoryOnly) {
   ImageFiles files;

@@ -157,7 +157,7 @@ start_tsa() {  # [CONFIG [TIME]]
 stop_tsa() {
   local pid
   for pid in "${tsa_pids[@]}"; do
-    pkill -P "$pid" 2>/dev/null
-    kill "$pid" 2>/dev/null
+    pkill -P "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
   done
 }

@@ -67,6 +67,16 @@ check "... says why" grep -Eq \
 check "... writes nothing" test "$(ls -A out)" = a.txt
 check "... and leaves the older file" test "$(cat out/a.txt)" = "the older file"
 
+## A mark that cannot be read (a folder in the way of the input's stream)
+## is no "no mark": refused, saying why, nothing written.
+prepare c.dat -
+mkdir "in/c.dat:Zone.Identifier"
+"$root/scripts/wine-run" "$windows_tool" unpack in/c.dat out >out.txt 2>err.txt
+check "an unreadable mark: exits 1" test $? -eq 1
+check "... says why" grep -Eq \
+  'Cannot read the Zone.Identifier stream \(mark of the web\) of "[^"]*c.dat"\.' err.txt
+check "... writes nothing" test -z "$(ls -A out)"
+
 ## A mark that cannot be written (a folder in the way of a.txt's stream):
 ## warned of naming the entry; every file unpacked, the others marked.
 prepare c.dat mark.txt
