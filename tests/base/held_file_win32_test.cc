@@ -360,20 +360,29 @@ BOOL WINAPI WindowsTenWithADeleteSharedHold(HANDLE file, FILE_INFO_BY_HANDLE_CLA
   return ::SetFileInformationByHandle(file, FileRenameInfo, plain.data(), size);
 }
 
-TEST(HeldFileTest, ARenameReplacesADeleteSharedHoldWithPosixSemantics) {
+// A new installer's temporary beside an earlier installer, open as the
+// setup program keeps it: for renaming over the earlier one.
+struct InstallerToReplace {
   ScratchDir dir;
   const std::string installer = dir.Path("GlintframeInst.exe");
   const std::string temporary = dir.Path("GlintframeInst.exe.part1");
-  WriteFileBytes(installer, "earlier");
-  WriteFileBytes(temporary, "new");
-  FileHandle renamed(::CreateFileW(Widen(temporary).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(renamed);
-  EXPECT_TRUE(RenameOnce(renamed.Get(), installer, WindowsTenWithADeleteSharedHold))
+  FileHandle renamed;
+  InstallerToReplace() {
+    WriteFileBytes(installer, "earlier");
+    WriteFileBytes(temporary, "new");
+    renamed.Reset(::CreateFileW(Widen(temporary).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+};
+
+TEST(HeldFileTest, ARenameReplacesADeleteSharedHoldWithPosixSemantics) {
+  InstallerToReplace files;
+  ASSERT_TRUE(files.renamed);
+  EXPECT_TRUE(RenameOnce(files.renamed.Get(), files.installer, WindowsTenWithADeleteSharedHold))
       << "error " << ::GetLastError();
-  renamed.Reset();
-  EXPECT_EQ(ReadFileBytes(installer), "new");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
+  files.renamed.Reset();
+  EXPECT_EQ(ReadFileBytes(files.installer), "new");
+  EXPECT_EQ(files.dir.Names(), std::vector<std::string>{"GlintframeInst.exe"});
 }
 
 // An earlier system, or a file system without POSIX semantics, refuses the
@@ -403,17 +412,11 @@ TEST(HeldFileTest, APosixRenameRefusedAsSuchFallsBackToThePlainOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const std::string installer = dir.Path("GlintframeInst.exe");
-    const std::string temporary = dir.Path("GlintframeInst.exe.part1");
-    WriteFileBytes(installer, "earlier");
-    WriteFileBytes(temporary, "new");
-    FileHandle renamed(::CreateFileW(Widen(temporary).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(renamed);
-    EXPECT_EQ(RenameOnce(renamed.Get(), installer, c.set), c.renamed);
-    renamed.Reset();
-    EXPECT_EQ(ReadFileBytes(installer), c.renamed ? "new" : "earlier");
+    InstallerToReplace files;
+    ASSERT_TRUE(files.renamed);
+    EXPECT_EQ(RenameOnce(files.renamed.Get(), files.installer, c.set), c.renamed);
+    files.renamed.Reset();
+    EXPECT_EQ(ReadFileBytes(files.installer), c.renamed ? "new" : "earlier");
   }
 }
 

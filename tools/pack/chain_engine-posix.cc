@@ -10,23 +10,17 @@
 #include <memory>
 
 #include "tools/pack/chain_engine.h"
+#include "tools/pack/openssl_owned-posix.h"
 
 namespace kelvo {
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Freer<T, Free>>;
-
 void FreeCertificates(STACK_OF(X509) * certificates) { sk_X509_pop_free(certificates, X509_free); }
 
-using OwnedX509 = Owned<X509, X509_free>;
-using OwnedStore = Owned<X509_STORE, X509_STORE_free>;
-using OwnedContext = Owned<X509_STORE_CTX, X509_STORE_CTX_free>;
-using OwnedCertificates = Owned<STACK_OF(X509), FreeCertificates>;
+using OwnedX509 = OpenSslOwned<X509, X509_free>;
+using OwnedStore = OpenSslOwned<X509_STORE, X509_STORE_free>;
+using OwnedContext = OpenSslOwned<X509_STORE_CTX, X509_STORE_CTX_free>;
+using OwnedCertificates = OpenSslOwned<STACK_OF(X509), FreeCertificates>;
 
 struct KnownError {
   int error;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "tools/pack/openssl_owned-posix.h"
 #include "tools/pack/signature.h"
 
 namespace kelvo {
@@ -20,22 +21,15 @@ namespace {
 constexpr char kIndirectData[] = "1.3.6.1.4.1.311.2.1.4";     // SpcIndirectDataContent
 constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";  // an unsigned attribute
 
-template <typename T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Freer<T, Free>>;
-
 void FreeTypes(STACK_OF(ASN1_TYPE) * types) { sk_ASN1_TYPE_pop_free(types, ASN1_TYPE_free); }
 
-using OwnedPkcs7 = Owned<PKCS7, PKCS7_free>;
-using OwnedBio = Owned<BIO, BIO_free_all>;
-using OwnedSig = Owned<X509_SIG, X509_SIG_free>;
-using OwnedTypes = Owned<STACK_OF(ASN1_TYPE), FreeTypes>;
-using OwnedDigest = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
-using OwnedMd = Owned<EVP_MD, EVP_MD_free>;
-using OwnedX509 = Owned<X509, X509_free>;
+using OwnedPkcs7 = OpenSslOwned<PKCS7, PKCS7_free>;
+using OwnedBio = OpenSslOwned<BIO, BIO_free_all>;
+using OwnedSig = OpenSslOwned<X509_SIG, X509_SIG_free>;
+using OwnedTypes = OpenSslOwned<STACK_OF(ASN1_TYPE), FreeTypes>;
+using OwnedDigest = OpenSslOwned<EVP_MD_CTX, EVP_MD_CTX_free>;
+using OwnedMd = OpenSslOwned<EVP_MD, EVP_MD_free>;
+using OwnedX509 = OpenSslOwned<X509, X509_free>;
 
 std::string Dotted(const ASN1_OBJECT* object) {
   char text[128];
