@@ -1,6 +1,7 @@
 // The setup program's hold on the unpacked installer: it holds only the
-// file that was written, and waits out another program that has the new
-// file open for writing for a moment (a scanner, a sync client).
+// file that was written, waits out another program that has the new file
+// open for writing for a moment (a scanner, a sync client), and lets a later
+// entry of the same name replace it.
 #include "setup/installer_keeper-win32.h"
 
 #include <windows.h>
@@ -14,6 +15,9 @@
 #include "base/exception.h"
 #include "base/handle-win32.h"
 #include "base/unicode-win32.h"
+#include "payload/container.h"
+#include "payload/payload.h"
+#include "tests/support/container_builder.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelvo {
@@ -72,6 +76,23 @@ TEST(InstallerKeeperTest, WaitsOutAWriterOfTheNewFile) {
   asked = true;
   EXPECT_NO_THROW(keeper.keeper.EntryPlaced(keeper.installer, written));
   release.join();
+  EXPECT_TRUE(keeper.keeper.Holds());
+}
+
+// A later entry of the installer's name replaces the earlier one: the hold
+// on the earlier file goes when that entry starts, so that its rename over
+// the name is not refused, and the new file is held.
+TEST(InstallerKeeperTest, ALaterEntryOfTheNameReplacesTheHeldOne) {
+  ScratchDir dir;
+  Keeper keeper(dir);
+  std::string container = testing::ContainerBuilder()
+                              .Entry("GlintframeInst.exe", "the first")
+                              .Entry("readme.txt", "between them")
+                              .Entry("GlintframeInst.exe", "the second")
+                              .Bytes();
+  EXPECT_NO_THROW(
+      UnpackContainer(PayloadView{container.data(), container.size()}, dir.Dir(), &keeper.keeper));
+  EXPECT_EQ(testing::ReadFileBytes(keeper.installer), "the second");
   EXPECT_TRUE(keeper.keeper.Holds());
 }
 
