@@ -162,15 +162,16 @@ FileHandle OpenForAttributes(const std::string& path) {
 // refused, which no other program's open can cause. (A read-only file
 // refuses for its attribute; a running program refuses writing as a
 // sharing violation.)
-bool RightsRefused(const std::wstring& name, DWORD attributes, NameUse use) {
+bool RightsRefused(const std::wstring& name, DWORD attributes, NameUse use,
+                   const NameCalls& calls) {
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
   DWORD rights = use == NameUse::kOverwrite       ? GENERIC_WRITE | DELETE
                  : use == NameUse::kReplaceRemove ? DELETE
                                                   : 0;
   if (rights == 0) return false;
-  FileHandle probe(::CreateFileW(name.c_str(), rights,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FileHandle probe(calls.create_file(name.c_str(), rights,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return !probe && ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
@@ -214,11 +215,13 @@ bool RenameOnce(HANDLE from, const std::string& to, SetFileInformation set) {
   return set(from, FileRenameInfo, request.data(), size) != 0;
 }
 
-NameAnswer AskName(const std::string& path, NameUse use) {
+const NameCalls kSystemNameCalls{::GetFileAttributesW, ::CreateFileW};
+
+NameAnswer AskName(const std::string& path, NameUse use, const NameCalls& calls) {
   std::wstring name = Widen(path);
-  DWORD attributes = ::GetFileAttributesW(name.c_str());
+  DWORD attributes = calls.get_attributes(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {attributes, ::GetLastError()};
-  return {attributes, ERROR_SUCCESS, RightsRefused(name, attributes, use)};
+  return {attributes, ERROR_SUCCESS, RightsRefused(name, attributes, use, calls)};
 }
 
 bool IsPendingDeletion(const NameAnswer& name) {
@@ -383,10 +386,12 @@ bool PathExists(const std::string& path) {
   return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool NameTaken(const std::string& path) {
-  NameAnswer name = AskName(path, NameUse::kCreateNew);
+bool NameTakenAsked(const std::string& path, const NameCalls& calls) {
+  NameAnswer name = AskName(path, NameUse::kCreateNew, calls);
   return name.attributes != INVALID_FILE_ATTRIBUTES || IsPendingDeletion(name);
 }
+
+bool NameTaken(const std::string& path) { return NameTakenAsked(path, kSystemNameCalls); }
 
 PathKind KindOfPath(const std::string& path) {
   FileHandle file = OpenForAttributes(path);

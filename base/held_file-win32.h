@@ -29,7 +29,21 @@ struct NameAnswer {
   DWORD error;
   bool rights_refused = false;
 };
-NameAnswer AskName(const std::string& path, NameUse use);
+//
+// The calls that ask are given, so that the tests can put the answers Wine
+// never gives (a name pending deletion, an access control list that keeps
+// this user out) at the calls themselves.
+struct NameCalls {
+  DWORD(WINAPI* get_attributes)(LPCWSTR name);
+  HANDLE(WINAPI* create_file)
+  (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+   DWORD flags, HANDLE model);
+};
+extern const NameCalls kSystemNameCalls;  // the system's own
+NameAnswer AskName(const std::string& path, NameUse use, const NameCalls& calls = kSystemNameCalls);
+
+// NameTaken (file.h) with the answers of `calls`.
+bool NameTakenAsked(const std::string& path, const NameCalls& calls);
 
 // Deleted while another handle keeps the file open, a name answers every
 // open with an access denial until that handle goes.

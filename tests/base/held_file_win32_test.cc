@@ -340,6 +340,38 @@ TEST(HeldFileTest, WhatWaitingMendsIsToldFromTheNamesAnswer) {
   EXPECT_FALSE(IsPendingDeletion(kMissing));
 }
 
+// The same answers put at the calls that ask the name, so that the code from
+// those calls to the decision runs: a name pending deletion answers every
+// question with an access denial, and a file whose access control list
+// keeps this user out refuses the probe that asks for the rights an
+// overwrite, a rename over it or its deletion needs.
+DWORD WINAPI PendingDeletionAttributes(LPCWSTR) {
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_FILE_ATTRIBUTES;
+}
+DWORD WINAPI PlainFileAttributes(LPCWSTR) { return FILE_ATTRIBUTE_ARCHIVE; }
+HANDLE WINAPI RefusedByItsAccessControlList(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
+                                            DWORD, HANDLE) {
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST(HeldFileTest, TheNamesAnswerComesFromTheCallsThatAskIt) {
+  const NameCalls pending{PendingDeletionAttributes, ::CreateFileW};
+  const std::string name = "C:\\downloads\\GlintframeInst.exe";
+  EXPECT_TRUE(NameTakenAsked(name + ".part1", pending));
+  EXPECT_TRUE(MayBeHeldByOthers(ERROR_ACCESS_DENIED, AskName(name, NameUse::kOverwrite, pending),
+                                NameUse::kOverwrite));
+  const NameCalls refused{PlainFileAttributes, RefusedByItsAccessControlList};
+  for (NameUse use : {NameUse::kOverwrite, NameUse::kReplaceRemove}) {
+    SCOPED_TRACE(static_cast<int>(use));
+    NameAnswer answer = AskName(name, use, refused);
+    EXPECT_FALSE(MayBeHeldByOthers(ERROR_ACCESS_DENIED, answer, use));
+    const char* said = LastingRefusal(answer, use);
+    EXPECT_STREQ(said ? said : "", "this user may not change the file of that name");
+  }
+}
+
 // Windows 10's answers while another program holds the target open letting
 // it be deleted (the indexer, a scanner, Explorer's preview): a plain
 // rename over it is denied, one with POSIX semantics replaces it. Wine
