@@ -1,4 +1,5 @@
 #include "base/file_holders.h"
+#include "base/file_holders-win32.h"
 
 #include <windows.h>
 #include <restartmanager.h>
@@ -9,14 +10,6 @@
 
 namespace kelvo {
 namespace {
-
-using StartSessionFunction = DWORD(WINAPI*)(DWORD* session, DWORD flags, WCHAR key[]);
-using EndSessionFunction = DWORD(WINAPI*)(DWORD session);
-using RegisterResourcesFunction = DWORD(WINAPI*)(DWORD session, UINT file_count, LPCWSTR files[],
-                                                 UINT process_count, RM_UNIQUE_PROCESS processes[],
-                                                 UINT service_count, LPCWSTR services[]);
-using GetListFunction = DWORD(WINAPI*)(DWORD session, UINT* needed, UINT* count,
-                                       RM_PROCESS_INFO infos[], DWORD* reboot_reasons);
 
 // At most this many holders are named; a file that more hold (a rare
 // thing) keeps today's text.
@@ -29,25 +22,31 @@ constexpr UINT kMostHolders = 8;
 // changes nothing.
 std::string RestartManagerHolders(const std::string& path) {
   HMODULE module = LoadSystemLibrary(L"rstrtmgr.dll");
-  auto start_session = ExportedFunction<StartSessionFunction>(module, "RmStartSession");
-  auto end_session = ExportedFunction<EndSessionFunction>(module, "RmEndSession");
-  auto register_resources =
-      ExportedFunction<RegisterResourcesFunction>(module, "RmRegisterResources");
-  auto get_list = ExportedFunction<GetListFunction>(module, "RmGetList");
+  RestartManagerCalls calls{
+      ExportedFunction<decltype(RestartManagerCalls::start_session)>(module, "RmStartSession"),
+      ExportedFunction<decltype(RestartManagerCalls::end_session)>(module, "RmEndSession"),
+      ExportedFunction<decltype(RestartManagerCalls::register_resources)>(module,
+                                                                          "RmRegisterResources"),
+      ExportedFunction<decltype(RestartManagerCalls::get_list)>(module, "RmGetList")};
+  return RestartManagerHoldersFrom(path, calls);
+}
+
+std::string RestartManagerHoldersFrom(const std::string& path, const RestartManagerCalls& calls) {
   // Nothing that can raise runs while the session is open.
   std::wstring file = Widen(FullPathName(path));
   LPCWSTR files[] = {file.c_str()};
   DWORD session = 0;
   WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-  if (!start_session || !end_session || !register_resources || !get_list ||
-      start_session(&session, 0, key) != ERROR_SUCCESS)
+  if (!calls.start_session || !calls.end_session || !calls.register_resources || !calls.get_list ||
+      calls.start_session(&session, 0, key) != ERROR_SUCCESS)
     return {};
   RM_PROCESS_INFO infos[kMostHolders];
   UINT needed = 0, count = kMostHolders;
   DWORD reasons = 0;
-  bool listed = register_resources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
-                get_list(session, &needed, &count, infos, &reasons) == ERROR_SUCCESS;
-  end_session(session);
+  bool listed =
+      calls.register_resources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+      calls.get_list(session, &needed, &count, infos, &reasons) == ERROR_SUCCESS;
+  calls.end_session(session);
   std::string list;
   for (UINT i = 0; listed && i < count && i < kMostHolders; ++i) {
     RM_PROCESS_INFO& info = infos[i];

@@ -139,29 +139,25 @@ TEST(HeldFileTest, LastingHoldsFailNamingTheFile) {
 
 // A hold that outlasts the patience keeps today's text, with a line below
 // naming the holders where the system names them (here this process, which
-// holds the file), and nothing more where it names nobody: Wine's Restart
-// Manager names no holder, so there the text stays exactly as it was.
+// holds the file), and nothing more where it names nobody, as Wine's
+// Restart Manager does. (The naming itself, with the system's answers put
+// at its calls: file_holders_win32_test.cc.)
 TEST(HeldFileTest, ALastingHoldNamesItsHoldersWhereTheSystemCan) {
   ScratchDir dir;
   const std::string container = dir.Path("install.dat");
   WriteFileBytes(container, "earlier");
   FileHandle hold = HoldAsScanner(container);
   ASSERT_TRUE(hold);
-  const bool system_names_holders = !RestartManagerHolders(container).empty();
   const std::string today = FileErrorMessage(kCannotCreateFile, container, ERROR_SHARING_VIOLATION);
   try {
     File::Create(container);
     ADD_FAILURE() << "the create over a held file succeeded";
   } catch (const EFCreateError& error) {
-    if (system_names_holders) {
-      const std::string line = "\r\nIn use by: ";
-      EXPECT_EQ(error.Message().rfind(WithFinalStop(today) + line, 0), 0u) << error.Message();
-      EXPECT_NE(error.Message().find("(" + std::to_string(::GetCurrentProcessId()) + ")"),
-                std::string::npos)
-          << error.Message();
-    } else {
-      EXPECT_EQ(error.Message(), today);
-    }
+    const std::string& message = error.Message();
+    bool names_this_process =
+        message.rfind(WithFinalStop(today) + "\r\nIn use by: ", 0) == 0 &&
+        message.find("(" + std::to_string(::GetCurrentProcessId()) + ")") != std::string::npos;
+    EXPECT_TRUE(message == today || names_this_process) << message;
   }
   EXPECT_EQ(ReadFileBytes(container), "earlier");
 }
