@@ -12,6 +12,7 @@
 #include "base/system_library-win32.h"
 #include "base/unicode-win32.h"
 #include "process/image_name.h"
+#include "process/terminate-win32.h"
 
 namespace kelvo {
 namespace {
@@ -66,20 +67,6 @@ void KeepUnended(DWORD process_id, std::vector<KernelHandle>* unended) {
   if (process) unended->push_back(std::move(process));
 }
 
-// TerminateProcess's answer, or 0 when the process cannot be opened. The
-// handle of a process whose end was accepted goes to `ending`, when it may
-// be waited on; a process that could not be ended goes to `unended`.
-int TerminateById(DWORD process_id, std::vector<KernelHandle>* ending,
-                  std::vector<KernelHandle>* unended) {
-  KernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
-  bool awaitable = static_cast<bool>(process);
-  if (!process) process.Reset(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
-  int result = process ? ::TerminateProcess(process.Get(), 0) : 0;
-  if (!result) KeepUnended(process_id, unended);
-  if (result && awaitable && ending) ending->push_back(std::move(process));
-  return result;
-}
-
 // The full path of the file `process` runs from; empty when not told.
 // Looked up at run time as the Toolhelp functions are: each import costs
 // the stub more than the lookup.
@@ -98,6 +85,17 @@ constexpr DWORD kExitPollMs = 50;
 
 }  // namespace
 
+int TerminateById(DWORD process_id, std::vector<KernelHandle>* ending,
+                  std::vector<KernelHandle>* unended, TerminateFunction terminate) {
+  KernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
+  bool awaitable = static_cast<bool>(process);
+  if (!process) process.Reset(::OpenProcess(PROCESS_TERMINATE, FALSE, process_id));
+  int result = process ? terminate(process.Get(), 0) : 0;
+  if (!result) KeepUnended(process_id, unended);
+  if (result && awaitable && ending) ending->push_back(std::move(process));
+  return result;
+}
+
 int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHandle>* ending,
                              std::vector<KernelHandle>* unended) {
   int result = 0;
@@ -114,7 +112,7 @@ int TerminateProcessesByName(const std::string& image_name, std::vector<KernelHa
       if (entry.th32ProcessID == own_id) continue;
       std::string exe_name = Narrow(TextBeforeNul(entry.szExeFile, MAX_PATH));
       if (ImageNameMatches(exe_name, image_name))
-        result = TerminateById(entry.th32ProcessID, ending, unended);
+        result = TerminateById(entry.th32ProcessID, ending, unended, ::TerminateProcess);
     }
   } catch (...) {
     // Ending other programs is a courtesy; no failure of it may stop the setup.

@@ -13,6 +13,7 @@
 #include "base/handle-win32.h"
 #include "base/path.h"
 #include "process/image_name.h"
+#include "process/terminate-win32.h"
 #include "process/terminate.h"
 #include "tests/process/helper_programs.h"
 #include "tests/support/scratch_dir.h"
@@ -150,24 +151,29 @@ TEST(TerminateProcessesByNameTest, CallerSparesItselfButEndsItsNamesakes) {
   EXPECT_EQ(namesake.AwaitExitCode(), 0u);
 }
 
-// A copy that could not be ended (elevated, when the setup program is not)
-// keeps its file for as long as it runs. Wine ends every process, so the
-// handles such a copy leaves (wait and ask for its file, which Windows
-// grants across elevation) are opened here: the copy is named for its own
-// file in any spelling, not for another file of the same name, and no
-// longer once it has gone.
+// TerminateProcess's answer for a copy that runs elevated when the setup
+// program does not, which Wine never gives.
+BOOL WINAPI RefusedAsAnElevatedCopy(HANDLE, UINT) {
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+// A copy that could not be ended keeps its file for as long as it runs. The
+// handle the termination keeps for it (wait and ask for its file, which
+// Windows grants across elevation) names it for its own file in any
+// spelling, not for another file of the same name, and no longer once it
+// has gone.
 TEST(HoldersRunningFromTest, NamesTheCopiesThatStillRunFromTheFile) {
   ScratchDir scratch;
   std::filesystem::create_directory(scratch.Root() / "other");
   Sleeper unended(scratch.Path("GlintframeInst.exe"));
   Sleeper namesake(scratch.Path("other\\GlintframeInst.exe"));
   ASSERT_TRUE(unended.StartedRunning() && namesake.StartedRunning());
-  std::vector<KernelHandle> copies;
-  for (const Sleeper* copy : {&unended, &namesake}) {
-    copies.emplace_back(
-        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copy->Id()));
-    ASSERT_TRUE(copies.back());
-  }
+  std::vector<KernelHandle> ending, copies;
+  for (const Sleeper* copy : {&unended, &namesake})
+    EXPECT_EQ(TerminateById(copy->Id(), &ending, &copies, RefusedAsAnElevatedCopy), 0);
+  EXPECT_TRUE(ending.empty());
+  ASSERT_EQ(copies.size(), 2u);
   const std::string named = "GlintframeInst.exe (" + std::to_string(unended.Id()) + ")";
 
   EXPECT_EQ(HoldersRunningFrom(copies, unended.Path()), named);
