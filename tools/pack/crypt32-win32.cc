@@ -23,7 +23,6 @@ Crypt32 BindCrypt32() {
   Bind(module, "CertAddEncodedCertificateToStore", crypt.cert_add_encoded_certificate_to_store);
   Bind(module, "CertCloseStore", crypt.cert_close_store);
   Bind(module, "CertCreateCertificateContext", crypt.cert_create_certificate_context);
-  Bind(module, "CertEnumCertificatesInStore", crypt.cert_enum_certificates_in_store);
   Bind(module, "CertFreeCertificateChain", crypt.cert_free_certificate_chain);
   Bind(module, "CertFreeCertificateContext", crypt.cert_free_certificate_context);
   Bind(module, "CertGetCertificateChain", crypt.cert_get_certificate_chain);

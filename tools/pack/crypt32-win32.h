@@ -15,7 +15,6 @@ struct Crypt32 {
   decltype(&::CertAddEncodedCertificateToStore) cert_add_encoded_certificate_to_store;
   decltype(&::CertCloseStore) cert_close_store;
   decltype(&::CertCreateCertificateContext) cert_create_certificate_context;
-  decltype(&::CertEnumCertificatesInStore) cert_enum_certificates_in_store;
   decltype(&::CertFreeCertificateChain) cert_free_certificate_chain;
   decltype(&::CertFreeCertificateContext) cert_free_certificate_context;
   decltype(&::CertGetCertificateChain) cert_get_certificate_chain;

@@ -20,7 +20,6 @@
 namespace kelvo {
 namespace {
 
-constexpr DWORD kEncoding = kCertificateEncoding;
 constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";  // an unsigned attribute
 
 void CloseMessage(HCRYPTMSG message) { Crypt().crypt_msg_close(message); }
@@ -56,8 +55,9 @@ std::vector<BYTE> Param(HCRYPTMSG message, DWORD type, DWORD index = 0) {
 template <typename T>
 const T* Decode(LPCSTR structure, const BYTE* data, DWORD size, LocalMemory& owner) {
   DWORD decoded_size = 0;
-  if (!Crypt().crypt_decode_object_ex(kEncoding, structure, data, size, CRYPT_DECODE_ALLOC_FLAG,
-                                      nullptr, owner.Receive(), &decoded_size))
+  if (!Crypt().crypt_decode_object_ex(kCertificateEncoding, structure, data, size,
+                                      CRYPT_DECODE_ALLOC_FLAG, nullptr, owner.Receive(),
+                                      &decoded_size))
     return nullptr;
   return static_cast<const T*>(owner.Get());
 }
@@ -119,10 +119,10 @@ std::vector<NameAttribute> Subject(const CERT_INFO& certificate) {
 // digest too, which is checked here again for systems that do not.
 bool Verifies(HCRYPTMSG message, const std::vector<BYTE>& content, SignatureContents& contents) {
   std::vector<BYTE> signer = Param(message, CMSG_SIGNER_CERT_INFO_PARAM);
-  Store store(Crypt().cert_open_store(CERT_STORE_PROV_MSG, kEncoding, 0, 0, message));
+  Store store(Crypt().cert_open_store(CERT_STORE_PROV_MSG, kCertificateEncoding, 0, 0, message));
   if (signer.empty() || !store) return false;
   CertificateContext certificate(Crypt().cert_get_subject_certificate_from_store(
-      store.Get(), kEncoding, reinterpret_cast<CERT_INFO*>(signer.data())));
+      store.Get(), kCertificateEncoding, reinterpret_cast<CERT_INFO*>(signer.data())));
   if (!certificate) return false;
   contents.subject = Subject(*certificate.Get()->pCertInfo);
   return Crypt().crypt_msg_control(message, 0, CMSG_CTRL_VERIFY_SIGNATURE,
@@ -152,7 +152,7 @@ size_t EncodedSize(const std::string& der) {
   DWORD size = 0;
   const auto* bytes = reinterpret_cast<const BYTE*>(der.data());
   if (!Crypt().crypt_decode_object_ex(
-          kEncoding, X509_SEQUENCE_OF_ANY, bytes, static_cast<DWORD>(der.size()),
+          kCertificateEncoding, X509_SEQUENCE_OF_ANY, bytes, static_cast<DWORD>(der.size()),
           CRYPT_DECODE_ALLOC_FLAG | CRYPT_DECODE_NOCOPY_FLAG, nullptr, owner.Receive(), &size))
     return der.size();
   const auto* fields = static_cast<const CRYPT_SEQUENCE_OF_ANY*>(owner.Get());
@@ -187,7 +187,8 @@ std::string OidContents(const std::string& dotted) {
 }  // namespace
 
 SignatureContents ReadSignature(const std::string& der) {
-  Message message(Crypt().crypt_msg_open_to_decode(kEncoding, 0, 0, 0, nullptr, nullptr));
+  Message message(
+      Crypt().crypt_msg_open_to_decode(kCertificateEncoding, 0, 0, 0, nullptr, nullptr));
   if (!message ||
       !Crypt().crypt_msg_update(message.Get(), reinterpret_cast<const BYTE*>(der.data()),
                                 static_cast<DWORD>(der.size()), TRUE))
